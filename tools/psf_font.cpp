@@ -1,0 +1,166 @@
+// Reading PSF console fonts and their Unicode tables; code pages through iconv.
+#include "tools/psf_font.h"
+
+#include <iconv.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes) {
+  gzFile file = gzopen(path.c_str(), "rb");  // also reads files that are not compressed
+  if (file == nullptr) return false;
+  uint8_t chunk[4096];
+  int got = 0;
+  while ((got = gzread(file, chunk, sizeof chunk)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  const bool ok = got == 0;
+  gzclose(file);
+  return ok;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+         uint32_t{b[at + 3]} << 24;
+}
+
+// PSF1 table: per glyph 16-bit characters, 0xFFFE before the sequences, 0xFFFF at its end.
+void ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, unsigned glyphs, PsfFont& font) {
+  bool inSequence = false;
+  for (unsigned g = 0; g < glyphs && at + 1 < b.size(); at += 2) {
+    const unsigned value = b[at] | unsigned{b[at + 1]} << 8;
+    if (value == 0xFFFF) {
+      ++g;
+      inSequence = false;
+    } else if (value == 0xFFFE) {
+      inSequence = true;
+    } else if (!inSequence) {
+      font.glyphOf.emplace(static_cast<char32_t>(value), g);
+    }
+  }
+}
+
+// PSF2 table: per glyph UTF-8 characters, 0xFE before the sequences, 0xFF at its end.
+void ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, unsigned glyphs, PsfFont& font) {
+  bool inSequence = false;
+  for (unsigned g = 0; g < glyphs && at < b.size();) {
+    const uint8_t lead = b[at];
+    if (lead == 0xFF) {
+      ++g;
+      ++at;
+      inSequence = false;
+      continue;
+    }
+    if (lead == 0xFE) {
+      inSequence = true;
+      ++at;
+      continue;
+    }
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 1;
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && at + k < b.size(); ++k) ch = ch << 6 | (b[at + k] & 0x3F);
+    if (!inSequence) font.glyphOf.emplace(ch, g);
+    at += length;
+  }
+}
+
+}  // namespace
+
+bool CodePageToUnicode(const std::string& codePage, std::vector<char32_t>& unicode) {
+  iconv_t convert = iconv_open("UTF-32LE", codePage.c_str());
+  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+  unicode.assign(256, 0);
+  for (unsigned code = 0; code < 256; ++code) {
+    char in = static_cast<char>(code);
+    unsigned char out[4] = {};
+    char* inAt = &in;
+    char* outAt = reinterpret_cast<char*>(out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(convert, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(convert, &inAt, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
+      unicode[code] =
+          out[0] | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
+  }
+  iconv_close(convert);
+  return true;
+}
+
+bool LoadPsfFont(const std::string& source, PsfFont& font, std::string& error) {
+  const size_t equals = source.rfind('=');
+  const std::string path = equals == std::string::npos ? source : source.substr(0, equals);
+  const std::string codePage = equals == std::string::npos ? "" : source.substr(equals + 1);
+  std::vector<uint8_t> b;
+  if (!ReadGzip(path, b)) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  font = PsfFont{};
+  size_t header = 0, table = 0;
+  unsigned glyphs = 0, bytesPerGlyph = 0, width = 8;
+  bool psf2 = false, hasTable = false;
+  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
+    header = 4;
+    glyphs = (b[2] & 0x01) ? 512 : 256;
+    hasTable = (b[2] & 0x06) != 0;
+    font.height = b[3];
+    bytesPerGlyph = font.height;
+  } else if (b.size() >= 32 && Le32(b, 0) == 0x864ab572u) {
+    psf2 = true;
+    header = Le32(b, 8);
+    glyphs = Le32(b, 16);
+    bytesPerGlyph = Le32(b, 20);
+    font.height = Le32(b, 24);
+    width = Le32(b, 28);
+    hasTable = (Le32(b, 12) & 1) != 0;
+  } else {
+    error = path + ": not a PSF font";
+    return false;
+  }
+  table = header + size_t{glyphs} * bytesPerGlyph;
+  if (width != 8 || bytesPerGlyph != font.height || glyphs < 256 || b.size() < table) {
+    error = path + ": not a font of 8 pixels wide with at least 256 glyphs";
+    return false;
+  }
+  for (unsigned g = 0; g < glyphs; ++g) {
+    const auto first = b.begin() + static_cast<std::ptrdiff_t>(header + size_t{g} * bytesPerGlyph);
+    font.glyphs.emplace_back(first, first + font.height);
+  }
+  if (!codePage.empty()) {
+    std::vector<char32_t> unicode;
+    if (!CodePageToUnicode(codePage, unicode)) {
+      error = path + ": the code page " + codePage + " is unknown to iconv";
+      return false;
+    }
+    for (unsigned code = 0; code < 256; ++code) {
+      // Codes below 32 and 127 come out as the control characters; every PC code page draws
+      // the same pictures there, so they still pair up across fonts.
+      if (unicode[code] != 0 || code == 0) font.glyphOf.emplace(unicode[code], code);
+    }
+  } else if (hasTable) {
+    if (psf2) {
+      ReadPsf2Table(b, table, glyphs, font);
+    } else {
+      ReadPsf1Table(b, table, glyphs, font);
+    }
+  } else {
+    error = path + ": the font has no Unicode table; name its code page as FONT=CODEPAGE";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitSources(const std::string& list) {
+  std::vector<std::string> sources;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(';', start), list.size());
+    if (end > start) sources.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return sources;
+}
