@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     std::printf("merry20 %s\n", MERRY_VERSION);
     return 0;
   }
+  std::string failure = line.error;
+  if (!failure.empty() || !EnterFolders(line, failure)) {
+    std::fprintf(stderr, "merry20: %s\n", failure.c_str());
+    return line.error.empty() ? 1 : 2;
+  }
   const std::string commandTail = JoinCommandTail(line.tailWords);
 
   SdlPlatform p;
@@ -155,6 +160,6 @@ int main(int argc, char** argv) {
   SDL_DestroyRenderer(p.renderer);
   SDL_DestroyWindow(p.window);
   SDL_Quit();
-  if (restart) ReExecuteSelf(std::vector<std::string>(argv, argv + argc));
+  if (restart) ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
   return status;
 }

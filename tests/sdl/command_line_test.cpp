@@ -1,5 +1,14 @@
-// The launcher's flags come off the arguments; everything else is the command tail.
+// The launcher's flags come off the arguments; everything else is the command tail. The folder
+// flags choose the folder the launcher works in, and a restart does not enter it again.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/command_line.h"
 
@@ -25,6 +34,131 @@ TEST(CommandLine, ADoubleDashLetsTheTailHoldFlagLikeWords) {
 
 TEST(CommandLine, AnEmptyLineGivesAnEmptyTail) {
   EXPECT_EQ(JoinCommandTail(ParseCommandLine({}).tailWords), "");
+}
+
+}  // namespace
+
+namespace {
+
+struct FolderCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> directories;
+  bool userFolder;
+  std::string error;
+  std::string tail;
+};
+
+TEST(CommandLine, FolderFlagsNameTheFolderAndLeaveTheTail) {
+  const std::vector<FolderCase> cases = {
+      {{"-C", "games", "S,3"}, {"games"}, false, "", "S,3"},
+      {{"--directory", "/srv/games", "2"}, {"/srv/games"}, false, "", "2"},
+      {{"--directory=a b", "S"}, {"a b"}, false, "", "S"},
+      {{"-C", "a", "-C", "b"}, {"a", "b"}, false, "", ""},
+      {{"--user-folder", "BONUS"}, {}, true, "", "BONUS"},
+      {{"S", "-C"}, {}, false, "-C needs the name of a folder", "S"},
+      {{"--directory"}, {}, false, "--directory needs the name of a folder", ""},
+      {{"--directory="}, {}, false, "--directory= needs the name of a folder", ""},
+      {{"-C", ""}, {}, false, "-C needs the name of a folder", ""},
+      {{"--", "-C", "x"}, {}, false, "", "-C x"},
+  };
+  for (const FolderCase& k : cases) {
+    const CommandLine line = ParseCommandLine(k.arguments);
+    const std::string name = JoinCommandTail(k.arguments);
+    EXPECT_EQ(line.directories, k.directories) << name;
+    EXPECT_EQ(line.userFolder, k.userFolder) << name;
+    EXPECT_EQ(line.error, k.error) << name;
+    EXPECT_EQ(JoinCommandTail(line.tailWords), k.tail) << name;
+  }
+}
+
+TEST(CommandLine, TheRestartLeavesTheFolderFlagsOutAndKeepsTheRest) {
+  using Args = std::vector<std::string>;
+  const std::vector<std::pair<Args, Args>> cases = {
+      {{"merry20", "-C", "games", "S,3"}, {"merry20", "S,3"}},
+      {{"merry20", "--fullscreen", "--directory", "g", "--directory=h", "2"},
+       {"merry20", "--fullscreen", "2"}},
+      {{"merry20", "--user-folder", "S"}, {"merry20", "S"}},
+      {{"merry20", "S", "--", "-C", "x"}, {"merry20", "S", "--", "-C", "x"}},
+      {{"merry20", "2,S"}, {"merry20", "2,S"}},
+      {{"-C", "S"}, {"-C", "S"}},  // the program's own name is kept whatever it is
+  };
+  for (const auto& [argv, kept] : cases) EXPECT_EQ(RestartArguments(argv), kept) << argv[1];
+}
+
+TEST(CommandLine, TheUserFolderIsInTheUsersDataFolder) {
+  EXPECT_EQ(UserFolder("/data", "/home/u"), "/data/merrymakers");
+  EXPECT_EQ(UserFolder(nullptr, "/home/u"), "/home/u/.local/share/merrymakers");
+  EXPECT_EQ(UserFolder("", "/home/u"), "/home/u/.local/share/merrymakers");
+  EXPECT_EQ(UserFolder("relative", "/home/u"), "/home/u/.local/share/merrymakers");
+  EXPECT_EQ(UserFolder(nullptr, nullptr), "");
+  EXPECT_EQ(UserFolder(nullptr, ""), "");
+}
+
+// Runs in a fresh temporary folder and comes back to the current one afterwards.
+class EnterFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "merry-cd.XXXXXX").string();
+    root = std::filesystem::canonical(mkdtemp(pattern.data()));
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(root);
+    if (savedXdg) {
+      setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  void SetXdgDataHome(const std::filesystem::path& path) {
+    if (const char* value = std::getenv("XDG_DATA_HOME")) savedXdg = value;
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+  }
+  std::filesystem::path root, previous;
+  std::optional<std::string> savedXdg;
+};
+
+TEST_F(EnterFoldersTest, FoldersAreEnteredInTurnEachFromTheOneBefore) {
+  std::filesystem::create_directories(root / "a" / "b");
+  std::string failure;
+  ASSERT_TRUE(EnterFolders(ParseCommandLine({"-C", "a", "--directory", "b", "S"}), failure))
+      << failure;
+  EXPECT_EQ(std::filesystem::current_path(), root / "a" / "b");
+}
+
+TEST_F(EnterFoldersTest, AMissingFolderIsNamedAndNothingChanges) {
+  std::string failure;
+  EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "nowhere"}), failure));
+  EXPECT_EQ(failure, "cannot work in the folder nowhere: No such file or directory");
+  EXPECT_EQ(std::filesystem::current_path(), root);
+  std::ofstream("plain") << "x";
+  EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "plain"}), failure));
+  EXPECT_EQ(failure, "cannot work in the folder plain: Not a directory");
+}
+
+TEST_F(EnterFoldersTest, TheUserFolderIsMadePrivateWhenMissingAndKeptWhenThere) {
+  SetXdgDataHome(root / "data");
+  std::string failure;
+  ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
+  EXPECT_EQ(std::filesystem::current_path(), root / "data" / "merrymakers");
+  EXPECT_EQ(std::filesystem::status(root / "data" / "merrymakers").permissions(),
+            std::filesystem::perms::owner_all);
+  std::ofstream(root / "data" / "merrymakers" / "MERRYMKR.DAT") << "kept";
+  std::filesystem::current_path(root);
+  ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
+  EXPECT_TRUE(std::filesystem::exists("MERRYMKR.DAT"));
+}
+
+TEST_F(EnterFoldersTest, AUserFolderThatCannotBeMadeIsNamed) {
+  std::ofstream("file") << "x";
+  SetXdgDataHome(root / "file");
+  std::string failure;
+  EXPECT_FALSE(EnterFolders(ParseCommandLine({"--user-folder"}), failure));
+  EXPECT_EQ(failure.rfind("cannot make the folder " + (root / "file" / "merrymakers").string(), 0),
+            0u)
+      << failure;
 }
 
 }  // namespace
