@@ -1,7 +1,7 @@
 # The two commands of a fresh Debian machine: `make run` and `make test`.
 ARGS ?=
 
-.PHONY: all deps build run test test-release test-asan test-fuzz fuzz screenshots bench format clean install
+.PHONY: all deps build run test test-release test-asan test-fuzz fuzz screenshots bench format clean install package
 
 all: build
 
@@ -52,3 +52,7 @@ clean:
 PREFIX ?= /usr/local
 install: build
 	cmake --install build --prefix $(PREFIX)
+
+# The Debian package build/merry20_VERSION_ARCH.deb (apt-get install ./build/merry20_*.deb).
+package: build
+	cmake --build --preset release --target package

@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev zlib1g-dev libpng-dev console-data
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox imagemagick clang-format python3
+  dpkg-dev file desktop-file-utils appstream lintian man-db
 )
 missing=()
 for p in "${packages[@]}"; do
