@@ -29,7 +29,7 @@ void DrawIcon(Console& c) {
   // The M, one font pixel a block of 12 x 5 pixels, which shows square.
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      if ((kGlyphs8x8['M'][y] & (0x80 >> x)) == 0) continue;
+      if ((kGlyphs8x8[static_cast<unsigned char>('M')][y] & (0x80 >> x)) == 0) continue;
       const int left = kLeft + 72 + 12 * x, top = kTop + 30 + 5 * y;
       FillBox(c, left, top, left + 11, top + 4, 14);
     }
