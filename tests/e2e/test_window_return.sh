@@ -23,6 +23,17 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
+# The geometry once the window manager has done with the window: the same twice in a row.
+settled_geometry() {
+  local last="" now
+  for _ in $(seq 50); do
+    now=$(geometry "$1")
+    [ "$now" = "$last" ] && { echo "$now"; return 0; }
+    last=$now
+    sleep 0.2
+  done
+  fail "the window does not hold still: $now"
+}
 is_full_screen() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
 
 # Waits until the window's geometry is $2 (the window manager answers a request in its own time).
@@ -78,8 +89,8 @@ xdotool key --window "$win" alt+Return
 for _ in $(seq 50); do is_full_screen "$win" || break; sleep 0.1; done
 xdotool windowsize "$win" 800 600
 xdotool windowmove "$win" 150 120
-sleep 0.5
-placed=$(geometry "$win")
+sleep 0.3
+placed=$(settled_geometry "$win")
 [ "${placed%%+*}" = "800x600" ] || fail "the window could not be resized for the test: $placed"
 for round in 1 2; do
   play_game "$win"
@@ -97,8 +108,7 @@ win=$(merry_window)
 wait_geometry "$win" "1280x1024+0+0"
 xdotool key --window "$win" alt+Return
 for _ in $(seq 50); do is_full_screen "$win" || break; sleep 0.1; done
-sleep 0.3
-placed=$(geometry "$win")
+placed=$(settled_geometry "$win")
 play_game "$win"
 win=$(merry_window)
 wait_geometry "$win" "$placed"
@@ -126,6 +136,15 @@ other_window() {
 quit_by_unaimed_key() {
   local win=$1
   wait_not_black "$E2E_DIR/back.png" 4 100 640 200
+  # As a person would: typed once the window shows that it has the keyboard.
+  local focused=""
+  for _ in $(seq 50); do
+    focused=$(xdotool getwindowfocus 2>/dev/null || true)
+    [ "$focused" = "$win" ] && break
+    sleep 0.1
+  done
+  [ "$focused" = "$win" ] ||
+    fail "the menu came back without the keyboard ($(xdotool getwindowname "$focused" 2>/dev/null) has it)"
   xdotool key q
   expect_exit 0
   kill "$OTHER_PID" 2>/dev/null || true
@@ -158,7 +177,7 @@ start_merry_with_state() {
   MERRY_PID=$!
 }
 start_merry 2
-default=$(geometry "$(merry_window)")
+default=$(settled_geometry "$(merry_window)")
 press_last "$(merry_window)" q
 expect_exit 0
 for state in "1 PID window 0 150 120 80x0 600" "garbage" "1 1 window 0 150 120 800 600" \
