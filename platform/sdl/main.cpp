@@ -16,14 +16,14 @@
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window_state.h"
 
 namespace {
 
-bool OpenWindow(SdlPlatform& p, bool fullScreen) {
+bool OpenWindow(SdlPlatform& p, const WindowPlacement& at) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
-  p.window = SDL_CreateWindow("Merrymakers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                              720, flags);
+                       (at.fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
+  p.window = SDL_CreateWindow("Merrymakers", at.x, at.y, at.width, at.height, flags);
   if (p.window == nullptr) return false;
   SDL_SetWindowMinimumSize(p.window, 320, 240);
   p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -57,6 +57,7 @@ void DeliverKeys(Console& c, KeyTranslator& keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<WindowState> handedOn = TakeHandedOnWindowState();
   Console c;
   for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
   const CommandLine line = ParseCommandLine(c.arguments);
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   p.eventBase = SDL_RegisterEvents(kEventCount);
-  if (!OpenWindow(p, line.fullScreen)) {
+  if (!OpenWindow(p, StartPlacement(handedOn, line.fullScreen))) {
     std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
 
   KeyTranslator keys;
   bool showOnNextFrame = false;
+  bool bringToFront = handedOn.has_value();  // back from a game: the next key is for the menu
   bool running = true;
   while (running) {
     SDL_Event event;
@@ -139,7 +141,10 @@ int main(int argc, char** argv) {
         if (showOnNextFrame) SDL_ShowWindow(p.window);
         showOnNextFrame = false;
         PresentFrame(p, false);
+        if (bringToFront) BringWindowToFront(p.window);
+        bringToFront = false;
       } else if (event.type == p.eventBase + kHideEvent) {
+        p.windowAtGame = CaptureWindowState(p.window);  // a hidden window's place is not reliable
         SDL_HideWindow(p.window);
         showOnNextFrame = false;
       } else if (event.type == p.eventBase + kShowEvent) {
@@ -154,12 +159,18 @@ int main(int argc, char** argv) {
     DeliverKeys(c, keys);
   }
   program.join();
+  const WindowState leftAs = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
+                                 ? p.windowAtGame
+                                 : CaptureWindowState(p.window);
   CloseAudio(audio);
   StopSilentTimeBase(p);
   DestroyPresenter(p);
   SDL_DestroyRenderer(p.renderer);
   SDL_DestroyWindow(p.window);
   SDL_Quit();
-  if (restart) ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
+  if (restart) {
+    HandOnWindowState(leftAs);
+    ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
+  }
   return status;
 }

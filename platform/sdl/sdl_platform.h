@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/sdl/window_state.h"
 
 struct SdlPlatform {
   Console* console = nullptr;
@@ -23,6 +24,7 @@ struct SdlPlatform {
 
   Uint32 eventBase = 0;  // first of our user event types
   std::atomic<bool> presentPending{false};
+  WindowState windowAtGame;  // the window as it was when a launched game took the screen
 
   // The silent time base, used when no audio device is open.
   std::thread silentTimeBase;

@@ -1,0 +1,56 @@
+// The window's presentation carried across the launcher's restart after a game: full screen or a
+// window with its place, size and display, handed to the new run in one environment variable
+// that the new run takes out of its environment before anything else.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kWindowStateVariable = "MERRY20_WINDOW_STATE";
+
+struct WindowState {
+  bool fullScreen = false;
+  int display = 0;  // SDL's display index
+  // A window's place (the position to ask for when it is made again) and inner size.
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// How the window is made at start-up: position (possibly one of SDL's WINDOWPOS values), inner
+// size and full screen.
+struct WindowPlacement {
+  bool fullScreen = false;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+// The text of the variable. It names the process it is meant for: re-execution keeps the process
+// id, so a value that did not come from this process's own previous run (one copied into a
+// shell, one another launcher left behind) is told apart.
+std::string EncodeWindowState(const WindowState& state, long processId);
+// The state in `text` when it is well-formed and meant for `processId`; nothing otherwise.
+std::optional<WindowState> DecodeWindowState(std::string_view text, long processId);
+
+// Whether the state can be shown as it stands on the displays (their bounds, in SDL's order): its
+// display is still there and a window is no larger than it and lies on it far enough to be seen.
+bool WindowStateFits(const WindowState& state, const std::vector<SDL_Rect>& displays);
+// Where the window goes: the handed-on state when it still fits the displays (given by their
+// bounds), otherwise the default placement; without a state the start-up flag decides between a
+// window and full screen. A handed-on state wins over the flag: the flag was for the first start.
+WindowPlacement PlaceWindow(const std::optional<WindowState>& handedOn, bool fullScreenFlag,
+                            const std::vector<SDL_Rect>& displays);
+
+// Reads the variable and removes it from the environment: the game the launcher runs, and runs
+// after that, never see a value meant for one restart. Call it first thing.
+std::optional<WindowState> TakeHandedOnWindowState();
+// PlaceWindow against the displays SDL sees now.
+WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool fullScreenFlag);
+// The window's presentation as it is now; take it while the window is shown.
+WindowState CaptureWindowState(SDL_Window* window);
+// Puts the state into the environment for the re-execution that follows at once.
+void HandOnWindowState(const WindowState& state);
+// Raises the window and gives it the keyboard, so that the next key reaches the menu.
+void BringWindowToFront(SDL_Window* window);
