@@ -21,47 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a child run gave: its exit status (or -signal) and what it wrote to standard error.
-struct ChildRun {
-  int status = 0;
-  std::string errors;
-};
-
-// Runs `body` in a child process whose standard error is collected; `body` gives the exit status.
-ChildRun RunInChild(const std::function<int()>& body) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {-1000, "no pipe"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    dup2(pipeEnds[1], STDERR_FILENO);
-    close(pipeEnds[1]);
-    _exit(body());
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    run.errors.append(buffer, static_cast<size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return run;
-}
-
-// The launcher with the keys of `script`, in the current directory: its exit status.
-int RunLauncherWithKeys(std::string_view script) {
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(script);
-  h.untilPeriod = SecondsToPeriods(60);
-  return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
-}
-
-constexpr int kSkipped = 77;
-
 class CatalogueCrashTest : public ::testing::Test {
  protected:
   TempDirectory dir;
