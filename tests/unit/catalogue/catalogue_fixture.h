@@ -134,6 +134,16 @@ inline int RunLauncherWithKeys(std::string_view script) {
   return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
 }
 
+// The menu as start-up builds it: frame and list on page 1, shown in one step, then drawing on
+// page 0.
+inline void ShowMenuOn(Console& c, Catalogue& catalogue) {
+  SelectMode(c, 8, 0, 1, 0);
+  DrawMenuFrame(c);
+  ListCatalogue(c, catalogue);
+  CopyPage(c, 1, 0);
+  SelectMode(c, 8, 0, 0, 0);
+}
+
 // A child's exit status for a case the host does not allow.
 constexpr int kSkipped = 77;
 
@@ -158,13 +168,7 @@ class CatalogueTest : public ::testing::Test {
   }
 
   // Start-up's drawing: frame and list on page 1, shown in one step, then drawing on page 0.
-  void ShowMenu() {
-    SelectMode(c, 8, 0, 1, 0);
-    DrawMenuFrame(c);
-    ListCatalogue(c, catalogue);
-    CopyPage(c, 1, 0);
-    SelectMode(c, 8, 0, 0, 0);
-  }
+  void ShowMenu() { ShowMenuOn(c, catalogue); }
 
   // Keys typed after those typed before, or from now on, as a key script (0.1 s apart).
   void Type(std::string_view script) {

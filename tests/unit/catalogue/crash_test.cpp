@@ -26,15 +26,6 @@ class CatalogueCrashTest : public ::testing::Test {
   TempDirectory dir;
 };
 
-// The menu as start-up builds it, on a console of the child's own.
-void ShowMenuInChild(Console& c, Catalogue& catalogue) {
-  SelectMode(c, 8, 0, 1, 0);
-  DrawMenuFrame(c);
-  ListCatalogue(c, catalogue);
-  CopyPage(c, 1, 0);
-  SelectMode(c, 8, 0, 0, 0);
-}
-
 // Kills removals of game 5 at moments spread over their whole course, until 200 kills came while
 // the removal was going on; with `adder`, a second launcher that listed the catalogue before adds
 // a game at the same moment as each removal starts. Every catalogue left behind must be the old
@@ -55,7 +46,7 @@ void KillRemovalsAtEveryMoment(bool adder) {
     h.keys = ParseKeyScript("5<Enter>y<Enter>");
     for (ScriptedKey& key : h.keys) key.atPeriod = 0;  // typed ahead: no time passes in the dialog
     Catalogue catalogue;
-    ShowMenuInChild(c, catalogue);
+    ShowMenuOn(c, catalogue);
     if (write(toParent, "r", 1) != 1) _exit(3);
     int16_t listChanged = 0;
     RemoveGameDialog(c, catalogue, listChanged);
@@ -74,7 +65,7 @@ void KillRemovalsAtEveryMoment(bool adder) {
     h.keys = ParseKeyScript("Added<Enter>added<Enter>y<Enter>");
     for (ScriptedKey& key : h.keys) key.atPeriod = 0;
     Catalogue catalogue;
-    ShowMenuInChild(c, catalogue);
+    ShowMenuOn(c, catalogue);
     char word = 0;
     if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
     int16_t listChanged = 0;

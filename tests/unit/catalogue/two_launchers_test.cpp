@@ -44,11 +44,7 @@ std::string Joined(std::vector<std::string> names) {
   Headless h;
   AttachHeadless(c, h);
   Catalogue catalogue;
-  SelectMode(c, 8, 0, 1, 0);
-  DrawMenuFrame(c);
-  ListCatalogue(c, catalogue);
-  CopyPage(c, 1, 0);
-  SelectMode(c, 8, 0, 0, 0);
+  ShowMenuOn(c, catalogue);
   const auto typeAhead = [&](const std::string& script) {
     // A period apart: the type-ahead buffer holds only so many keys.
     uint64_t at = c.speaker.clockPeriods;
