@@ -42,15 +42,14 @@ void AddGameDialog(Console& c, Catalogue& catalogue, int16_t& listChanged) {
     }
     StoreField(catalogue.record.name, name);
     StoreField(catalogue.record.path, path);
-    if (catalogue.gameCount + 1 > kMaxGames) {
+    // Counted afresh under the lock: another launcher may have added or removed meanwhile.
+    if (!AppendGame(c, catalogue)) {
       CatalogueFullBox(c);
       ClearWorkArea(c);
       // The menu's new listing fills the cleared work area.
       listChanged = 1;
       return;
     }
-    WriteRecord(c, catalogue, catalogue.gameCount + 1);
-    ++catalogue.gameCount;
     listChanged = 1;
     ClearScreen(c);
     break;

@@ -23,6 +23,17 @@ struct GameEntry {
 };
 static_assert(sizeof(GameEntry) == kRecordLength, "a catalogue record is 60 bytes on disk");
 
+// What the catalogue's name led to when it was last looked at. The menu compares it with a fresh
+// look to notice a change made by another launcher or by an editor.
+struct CatalogueIdentity {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size_bytes = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const CatalogueIdentity&) const = default;
+};
+
 // The catalogue for the launcher's run: the one open catalogue file, the record buffer and the
 // record count. The file closes with the catalogue (also when the program ends by unwinding) and
 // on exec, so neither a launched game nor the restarted launcher inherits it.
@@ -32,9 +43,13 @@ struct Catalogue {
   Catalogue& operator=(const Catalogue&) = delete;
   ~Catalogue();
 
-  int fileDescriptor = -1;  // -1 while closed
+  int fileDescriptor = -1;  // -1 while closed, and for a missing catalogue that cannot be made
+  bool readOnly = false;    // the catalogue, or the folder of a missing one, cannot be written
   GameEntry record{};       // the record buffer: every read fills it, every write writes it
   int gameCount = 0;        // records in the file: its length / 60, rounded half to even
+  std::vector<GameEntry> listed;  // the records the list was drawn from, by number
+  CatalogueIdentity seen;         // the name's file when the list was drawn
+  uint64_t lookedAt_periods = 0;  // when the menu last looked at the name
 };
 
 // --- The catalogue file ---
@@ -44,8 +59,14 @@ int CountRecords(int64_t length_bytes);
 // Copies at most 30 characters of `text` into `field` and fills the rest with blanks.
 void StoreField(std::array<char, kFieldLength>& field, std::string_view text);
 std::string FieldText(const std::array<char, kFieldLength>& field);
+// Whether a removal keeps a record other than the removed one: not one that was never listed
+// (name starting with code 0) nor one blank in both fields.
+bool RemovalKeeps(const GameEntry& entry);
 
-// Opens "MERRYMKR.DAT" in the current directory for reading and writing, creating it empty.
+// Opens "MERRYMKR.DAT" in the current directory, following links, for reading and writing,
+// creating it empty. A catalogue that cannot be written is opened for reading only, and a missing
+// one in a folder that cannot be written stays missing (no records); both are `readOnly`.
+// Anything but a regular file behind the name is refused with the error report.
 void OpenCatalogue(Console& c, Catalogue& catalogue);
 void CloseCatalogue(Catalogue& catalogue);
 int64_t CatalogueLength(Console& c, Catalogue& catalogue);
@@ -54,13 +75,22 @@ void ReadRecord(Console& c, Catalogue& catalogue, int number);
 // Writes the record buffer as record `number`, flushed to disk. A failed write leaves the file
 // as long as it was.
 void WriteRecord(Console& c, Catalogue& catalogue, int number);
-// Replaces the catalogue by a file holding `entries` in order: written beside it, flushed,
-// renamed over it, the directory flushed. The new file is the open catalogue afterwards; on an
-// error the old catalogue stays as it was.
-void RewriteCatalogue(Console& c, Catalogue& catalogue, const std::vector<GameEntry>& entries);
-// Every record a removal of record `removedNumber` keeps, in file order: all but the removed one,
-// those never listed (name starting with code 0) and those blank in both fields.
-std::vector<GameEntry> KeptEntries(Console& c, Catalogue& catalogue, int removedNumber);
+// What the catalogue's name leads to now (links followed).
+CatalogueIdentity IdentityOfCatalogueName();
+// True, about once a second of the time base, when the name no longer leads to the file as it
+// was listed: another launcher or an editor changed it.
+bool CatalogueChangedElsewhere(Console& c, Catalogue& catalogue);
+
+// --- Changes: one launcher at a time, on the file the name leads to now ---
+
+// Appends the record buffer after the last record of the catalogue as it is now, and counts it.
+// False, with nothing written, when the catalogue already holds twelve games.
+bool AppendGame(Console& c, Catalogue& catalogue);
+// Removes the game listed as `number` (found again by its record when the file changed since the
+// listing) and every record a removal does not keep: the kept records are streamed to a new file
+// beside the catalogue (beside a link's target), flushed, and renamed over it in one step. The
+// new file is the open catalogue afterwards; on an error the old one stays as it was.
+void RemoveGame(Console& c, Catalogue& catalogue, int number);
 
 // --- The list on the menu ---
 

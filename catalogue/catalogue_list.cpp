@@ -9,7 +9,9 @@ void ListCatalogue(Console& c, Catalogue& catalogue) {
   RoutineScope scope(c, "ListCatalogue");
   ClearWorkArea(c);
   OpenCatalogue(c, catalogue);
+  // What is listed, for finding a chosen game again when the file changed meanwhile.
   catalogue.gameCount = CountRecords(CatalogueLength(c, catalogue));
+  catalogue.listed.clear();
   int row = 3;
   int column = 3;
   // A file with more records than the menu has places is never written by the launcher; its
@@ -17,6 +19,7 @@ void ListCatalogue(Console& c, Catalogue& catalogue) {
   const int listed = std::min(catalogue.gameCount, kMaxGames);
   for (int n = 1; n <= listed; ++n) {
     ReadRecord(c, catalogue, n);
+    catalogue.listed.push_back(catalogue.record);
     row += 2;
     if (row > 16) {
       row = 5;

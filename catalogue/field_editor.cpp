@@ -43,8 +43,10 @@ void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit) 
       text.pop_back();
       continue;
     }
-    // The whole key text goes in: an extended key adds its zero character and its scan code.
-    if (static_cast<int>(text.size()) < limit) {
+    // An extended key (a zero character and its scan code) is refused like a full field: in a
+    // name it would hide the game from the list, in a command line it would cut the command.
+    const bool extended = !key.empty() && key[0] == '\0';
+    if (!extended && static_cast<int>(text.size()) < limit) {
       text += key;
     } else {
       Beep(c);

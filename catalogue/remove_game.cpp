@@ -38,7 +38,7 @@ void RemoveGameDialog(Console& c, Catalogue& catalogue, int16_t& listChanged) {
     }
     // The kept records go to a new file that replaces the catalogue in one step: whenever the
     // program stops, the catalogue on disk is the old one or the new one, whole.
-    RewriteCatalogue(c, catalogue, KeptEntries(c, catalogue, number));
+    RemoveGame(c, catalogue, number);
     listChanged = 1;
     ClearScreen(c);
     break;

@@ -37,7 +37,7 @@ void RaiseError(Console& c, int number) {
   if (number <= 0 || number > 255) number = kIllegalFunctionCall;
   ErrorTrap& trap = c.trap;
   if (!trap.handler || trap.handlerRunning) {
-    throw BasicError{number, trap.routines.empty() ? "" : trap.routines.back()};
+    throw BasicError{number, trap.routines.empty() ? "" : trap.routines.back(), {}};
   }
   trap.errorNumber = number;
   trap.handlerRunning = true;

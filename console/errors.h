@@ -22,7 +22,8 @@ inline constexpr int kPathNotFound = 76;
 // An error that no trap took: it unwinds to the program's entry, which reports it.
 struct BasicError {
   int number = 0;
-  std::string where;  // the routine that was running when it was raised
+  std::string where;   // the routine that was running when it was raised
+  std::string detail;  // the host's own account for standard error: "MERRYMKR.DAT: Is a directory"
 };
 
 // The program ends with this exit status (the end of the program, a closed window, a report).

@@ -43,6 +43,8 @@ int RunProgram(Console& c, const std::function<void(Console&)>& main) {
 
 int ReportUnhandledError(Console& c, const BasicError& error) {
   const std::string line = ReportLine(error);
+  // The screen keeps the system's own words; standard error also gets the host's.
+  if (!error.detail.empty()) std::fprintf(stderr, "merry20: %s\n", error.detail.c_str());
   std::fprintf(stderr, "%s (error %d)\n", line.c_str(), error.number);
   SilenceSpeaker(c);
   ShowTextScreen(c);

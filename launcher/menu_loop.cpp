@@ -62,6 +62,12 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   // The pass's pace; the wait also shows what the pass drew.
   PauseForPeriods(c, kMenuPassPause_periods);
 
+  // Another launcher or an editor changed the catalogue: the list is drawn afresh.
+  if (CatalogueChangedElsewhere(c, catalogue)) {
+    menu.listChanged = 1;
+    ListAgainIfChanged(c, menu, catalogue);
+  }
+
   menu.lastKey = ReadKey(c);
   if (menu.lastKey.empty()) return;
   const std::string key = UpperCaseLetters(menu.lastKey);

@@ -79,15 +79,17 @@ TEST_F(AddGameTest, EscInAnyFieldLeavesTheCatalogueAndTheScreenAsTheyWere) {
   }
 }
 
-TEST_F(AddGameTest, EmptyTextsAreStoredAsBlanksAndLongOnesCutToThirty) {
+TEST_F(AddGameTest, EmptyTextsAreStoredAsBlanksAndArrowKeysNeverReachTheFile) {
   Open("");
   Type("<Enter><Enter>y<Enter>");
   Add();
-  // Twenty-nine letters and an arrow key make thirty-one characters; thirty are kept.
-  Type(std::string(29, 'n') + "<Up><Enter>" + std::string(29, 'p') + "<Right><Enter>y<Enter>");
+  // An arrow key typed into a field is refused: no zero character hides the game or cuts its
+  // command short.
+  Type("<Up>" + std::string(29, 'n') + "<Up><Enter>" + std::string(29, 'p') +
+       "<Right><Enter>y<Enter>");
   Add();
-  EXPECT_EQ(CatalogueOnDisk(),
-            Record("", "") + std::string(29, 'n') + '\0' + std::string(29, 'p') + '\0');
+  EXPECT_EQ(CatalogueOnDisk(), Record("", "") + Record(std::string(29, 'n'), std::string(29, 'p')));
+  EXPECT_EQ(Beeps(), 3);
 }
 
 TEST_F(AddGameTest, TheNewGameFollowsTheLastRecordEvenWhenAnEarlierOneIsNotListed) {

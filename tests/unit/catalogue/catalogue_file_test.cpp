@@ -81,19 +81,17 @@ TEST_F(CatalogueFileTest, AFileThatCannotBeOpenedRaisesItsFileError) {
   EXPECT_EQ(catalogue.fileDescriptor, -1);
 }
 
-TEST_F(CatalogueFileTest, TheRewriteReplacesTheFileAndKeepsItsAccessRights) {
+TEST_F(CatalogueFileTest, TheRemovalReplacesTheFileAndKeepsItsAccessRights) {
   WriteCatalogue(NumberedRecords(3));
   ASSERT_EQ(chmod(kCatalogueFileName, 0640), 0);
-  OpenCatalogue(c, catalogue);
-  ReadRecord(c, catalogue, 3);
-  const GameEntry third = catalogue.record;
-  RewriteCatalogue(c, catalogue, {third});
-  EXPECT_EQ(CatalogueOnDisk(), Record("Game 3", "run3"));
+  ShowMenu();
+  RemoveGame(c, catalogue, 2);
+  EXPECT_EQ(CatalogueOnDisk(), Record("Game 1", "run1") + Record("Game 3", "run3"));
   struct stat st {};
   ASSERT_EQ(stat(kCatalogueFileName, &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // The open catalogue is the new file, and nothing else is left beside it.
-  EXPECT_EQ(CatalogueLength(c, catalogue), 60);
+  EXPECT_EQ(CatalogueLength(c, catalogue), 120);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
             1);
@@ -106,22 +104,17 @@ struct KeepCase {
   std::vector<std::string> keptNames;
 };
 
-class KeptEntriesTest : public CatalogueTest, public ::testing::WithParamInterface<KeepCase> {};
+class RemovalKeepsTest : public CatalogueTest, public ::testing::WithParamInterface<KeepCase> {};
 
-TEST_P(KeptEntriesTest, ARemovalKeepsEveryRecordTheUserStillHas) {
+TEST_P(RemovalKeepsTest, ARemovalKeepsEveryRecordTheUserStillHas) {
   WriteCatalogue(GetParam().bytes);
-  OpenCatalogue(c, catalogue);
-  catalogue.gameCount = CountRecords(CatalogueLength(c, catalogue));
-  std::vector<std::string> names;
-  for (const GameEntry& entry : KeptEntries(c, catalogue, GetParam().removed)) {
-    std::string name = FieldText(entry.name);
-    names.push_back(name.erase(name.find_last_not_of(' ') + 1));
-  }
-  EXPECT_EQ(names, GetParam().keptNames) << GetParam().what;
+  ShowMenu();
+  RemoveGame(c, catalogue, GetParam().removed);
+  EXPECT_EQ(NamesOnDisk(), GetParam().keptNames) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Catalogues, KeptEntriesTest,
+    Catalogues, RemovalKeepsTest,
     ::testing::Values(
         KeepCase{"the chosen one goes, the others keep their order",
                  NumberedRecords(5),

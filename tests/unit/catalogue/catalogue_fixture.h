@@ -2,8 +2,10 @@
 // records built from texts, and a console on the headless platform with the menu on it.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +95,65 @@ inline std::vector<std::string> NamesOnDisk() {
   return names;
 }
 
+// What a child run gave: its exit status (or -signal) and what it wrote to standard error.
+struct ChildRun {
+  int status = 0;
+  std::string errors;
+};
+
+// Runs `body` in a child process whose standard error is collected; `body` gives the exit status.
+inline ChildRun RunInChild(const std::function<int()>& body) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {-1000, "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[1]);
+    _exit(body());
+  }
+  close(pipeEnds[1]);
+  ChildRun run;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    run.errors.append(buffer, static_cast<size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return run;
+}
+
+// The launcher with the keys of `script`, in the current directory: its exit status.
+inline int RunLauncherWithKeys(std::string_view script) {
+  Console c;
+  Headless h;
+  h.keys = ParseKeyScript(script);
+  h.untilPeriod = SecondsToPeriods(60);
+  return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
+}
+
+// The menu as start-up builds it: frame and list on page 1, shown in one step, then drawing on
+// page 0.
+inline void ShowMenuOn(Console& c, Catalogue& catalogue) {
+  SelectMode(c, 8, 0, 1, 0);
+  DrawMenuFrame(c);
+  ListCatalogue(c, catalogue);
+  CopyPage(c, 1, 0);
+  SelectMode(c, 8, 0, 0, 0);
+}
+
+// A child's exit status for a case the host does not allow.
+constexpr int kSkipped = 77;
+
+// In a child process run as root: goes on as the unprivileged user "nobody", so that access
+// rights count. False when that is not possible; true at once for a user who is not root.
+inline bool BecomeUnprivileged() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
 // A console on the headless platform in a temporary directory, with the menu screen built as
 // start-up builds it, for calling the catalogue's routines directly.
 class CatalogueTest : public ::testing::Test {
@@ -107,13 +168,7 @@ class CatalogueTest : public ::testing::Test {
   }
 
   // Start-up's drawing: frame and list on page 1, shown in one step, then drawing on page 0.
-  void ShowMenu() {
-    SelectMode(c, 8, 0, 1, 0);
-    DrawMenuFrame(c);
-    ListCatalogue(c, catalogue);
-    CopyPage(c, 1, 0);
-    SelectMode(c, 8, 0, 0, 0);
-  }
+  void ShowMenu() { ShowMenuOn(c, catalogue); }
 
   // Keys typed after those typed before, or from now on, as a key script (0.1 s apart).
   void Type(std::string_view script) {

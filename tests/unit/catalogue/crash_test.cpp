@@ -21,58 +21,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a child run gave: its exit status (or -signal) and what it wrote to standard error.
-struct ChildRun {
-  int status = 0;
-  std::string errors;
-};
-
-// Runs `body` in a child process whose standard error is collected; `body` gives the exit status.
-ChildRun RunInChild(const std::function<int()>& body) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {-1000, "no pipe"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    dup2(pipeEnds[1], STDERR_FILENO);
-    close(pipeEnds[1]);
-    _exit(body());
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    run.errors.append(buffer, static_cast<size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return run;
-}
-
-// The launcher with the keys of `script`, in the current directory: its exit status.
-int RunLauncherWithKeys(std::string_view script) {
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(script);
-  h.untilPeriod = SecondsToPeriods(60);
-  return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
-}
-
-constexpr int kSkipped = 77;
-
 class CatalogueCrashTest : public ::testing::Test {
  protected:
   TempDirectory dir;
 };
 
-TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalogue) {
-  const std::string before = NumberedRecords(12);
+// Kills removals of game 5 at moments spread over their whole course, until 200 kills came while
+// the removal was going on; with `adder`, a second launcher that listed the catalogue before adds
+// a game at the same moment as each removal starts. Every catalogue left behind must be the old
+// or the new one, whole, with the added game after either when there was an adder.
+void KillRemovalsAtEveryMoment(bool adder) {
+  // With an adder there must be room for its game.
+  const std::string before = NumberedRecords(adder ? 11 : 12);
   const std::string after = before.substr(0, 4 * 60) + before.substr(5 * 60);
-  // One child: the menu as start-up builds it, a word to the parent, the removal of game 5 (the
-  // dialog with its keys and the rewrite), another word, and the listing again.
-  const auto startChild = [&](int toParent) {
+  const std::string added = Record("Added", "added");
+  // One child: the menu, a word to the parent, the removal of game 5 (the dialog with its keys
+  // and the rewrite), another word, and the listing again.
+  const auto startRemover = [&](int toParent) {
     const pid_t child = fork();
     if (child != 0) return child;
     Console c;
@@ -81,11 +46,7 @@ TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalog
     h.keys = ParseKeyScript("5<Enter>y<Enter>");
     for (ScriptedKey& key : h.keys) key.atPeriod = 0;  // typed ahead: no time passes in the dialog
     Catalogue catalogue;
-    SelectMode(c, 8, 0, 1, 0);
-    DrawMenuFrame(c);
-    ListCatalogue(c, catalogue);
-    CopyPage(c, 1, 0);
-    SelectMode(c, 8, 0, 0, 0);
+    ShowMenuOn(c, catalogue);
     if (write(toParent, "r", 1) != 1) _exit(3);
     int16_t listChanged = 0;
     RemoveGameDialog(c, catalogue, listChanged);
@@ -94,27 +55,58 @@ TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalog
     ListCatalogue(c, catalogue);
     _exit(0);
   };
+  // The other launcher: the menu, a word to the parent, then on the parent's word an add.
+  const auto startAdder = [&](int toParent, int fromParent) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    Console c;
+    Headless h;
+    AttachHeadless(c, h);
+    h.keys = ParseKeyScript("Added<Enter>added<Enter>y<Enter>");
+    for (ScriptedKey& key : h.keys) key.atPeriod = 0;
+    Catalogue catalogue;
+    ShowMenuOn(c, catalogue);
+    char word = 0;
+    if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
+    int16_t listChanged = 0;
+    AddGameDialog(c, catalogue, listChanged);
+    _exit(listChanged == 1 ? 0 : 4);
+  };
   struct Outcome {
     std::string catalogue;
     bool killed = false;
     bool finished = false;      // the removal was done before the kill
     Clock::duration removal{};  // from the first word to the second
   };
-  // Starts a child, kills it `delay` after its first word (never, when `delay` is negative)
-  // and tells what became of the catalogue.
+  // Starts the children, kills the remover `delay` after its first word (never, when `delay` is
+  // negative) and tells what became of the catalogue once every child has ended.
   const auto runOnce = [&](Clock::duration delay) {
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       std::filesystem::remove(entry.path());  // also a new file a killed child left half-written
     }
     WriteCatalogue(before);
-    int words[2];
     Outcome outcome;
-    if (pipe(words) != 0) return outcome;
-    const pid_t child = startChild(words[1]);
-    close(words[1]);
+    int go[2] = {-1, -1}, adderReady[2] = {-1, -1};
+    pid_t adderChild = -1;
     char word = 0;
+    if (adder) {
+      if (pipe(go) != 0 || pipe(adderReady) != 0) return outcome;
+      adderChild = startAdder(adderReady[1], go[0]);
+      close(adderReady[1]);
+      close(go[0]);
+      EXPECT_EQ(read(adderReady[0], &word, 1), 1);
+      close(adderReady[0]);
+    }
+    int words[2];
+    if (pipe(words) != 0) return outcome;
+    const pid_t child = startRemover(words[1]);
+    close(words[1]);
     EXPECT_EQ(read(words[0], &word, 1), 1);
     const Clock::time_point ready = Clock::now();
+    if (adder) {
+      EXPECT_EQ(write(go[1], "g", 1), 1);
+      close(go[1]);
+    }
     if (delay >= Clock::duration::zero()) {
       while (Clock::now() < ready + delay) {
       }
@@ -128,15 +120,21 @@ TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalog
     waitpid(child, &status, 0);
     outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     EXPECT_TRUE(outcome.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    if (adder) {
+      waitpid(adderChild, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add did not finish";
+    }
     outcome.catalogue = CatalogueOnDisk();
     return outcome;
   };
+  const std::string old = adder ? before + added : before;
+  const std::string removed = adder ? after + added : after;
 
   // How long a removal takes when nobody kills it: the middle of a few runs.
   std::vector<Clock::duration> removals;
   for (int i = 0; i < 7; ++i) {
     const Outcome whole = runOnce(Clock::duration(-1));
-    ASSERT_EQ(whole.catalogue, after);
+    ASSERT_EQ(whole.catalogue, removed);
     removals.push_back(whole.removal);
   }
   std::sort(removals.begin(), removals.end());
@@ -150,10 +148,10 @@ TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalog
     const Outcome outcome = runOnce(delay);
     if (outcome.killed && !outcome.finished) {
       ++killedDuring;
-      sawBefore += outcome.catalogue == before ? 1 : 0;
-      sawAfter += outcome.catalogue == after ? 1 : 0;
+      sawBefore += outcome.catalogue == old ? 1 : 0;
+      sawAfter += outcome.catalogue == removed ? 1 : 0;
     }
-    ASSERT_TRUE(outcome.catalogue == before || outcome.catalogue == after)
+    ASSERT_TRUE(outcome.catalogue == old || outcome.catalogue == removed)
         << "run " << runs << " killed after "
         << std::chrono::duration_cast<std::chrono::microseconds>(delay).count()
         << " us left a catalogue of " << outcome.catalogue.size() << " bytes";
@@ -161,12 +159,20 @@ TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalog
   EXPECT_GE(killedDuring, 200);
   EXPECT_GT(sawBefore, 0);
   std::printf(
-      "[ figures  ] %d runs, %d killed during a removal of about %lld us: %d left the old "
+      "[ figures  ] %d runs, %d killed during a removal of about %lld us%s: %d left the old "
       "catalogue, %d the new one\n",
       runs, killedDuring,
       static_cast<long long>(
           std::chrono::duration_cast<std::chrono::microseconds>(removal).count()),
-      sawBefore, sawAfter);
+      adder ? " (with an add beside it)" : "", sawBefore, sawAfter);
+}
+
+TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalogue) {
+  KillRemovalsAtEveryMoment(false);
+}
+
+TEST_F(CatalogueCrashTest, AnAddBesideAKilledRemovalIsNeverLost) {
+  KillRemovalsAtEveryMoment(true);
 }
 
 // Mounts a small file system of its own over the current directory (in a mount namespace of

@@ -82,7 +82,7 @@ TEST_P(InvalidRemovalTest, ShowsTheMessageAfterABeepAndLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, InvalidRemovalTest,
-                         ::testing::Values("0", "01", " 1", "1 ", "13", "x", "", "<Up>"));
+                         ::testing::Values("0", "01", " 1", "1 ", "13", "x", ""));
 
 TEST_F(RemoveGameTest, AnyAnswerButYesStartsOverWithEmptyFields) {
   Open(NumberedRecords(3));

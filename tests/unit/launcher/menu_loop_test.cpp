@@ -1,5 +1,8 @@
 // The menu loop: the colour cycling, the marquee and the top title, the jingles, the pace, the
 // keys, the redrawing of the list, and the ends of the program.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "../catalogue/catalogue_fixture.h"
@@ -168,13 +171,20 @@ TEST_F(MenuLoopTest, QuitsWithQInEitherCase) {
   }
 }
 
-// The list on the screen only changes when it is drawn again; a record appended behind the
-// launcher's back shows whether it was.
+// The list on the screen only changes when it is drawn again; a record renamed behind the
+// launcher's back, with the file's length and time kept, shows whether it was.
 class MenuRedrawTest : public MenuLoopTest {
  protected:
-  void AppendBehindTheLaunchersBack(const std::string& name) {
-    LookAfterLastKey(0.3,
-                     [this, name] { WriteCatalogue(CatalogueOnDisk() + Record(name, "sneaky")); });
+  void RenameUnnoticed(int number, const std::string& name) {
+    LookAfterLastKey(0.3, [this, number, name] {
+      struct stat before {};
+      ASSERT_EQ(stat(kCatalogueFileName, &before), 0);
+      std::string bytes = CatalogueOnDisk();
+      bytes.replace(static_cast<size_t>(number - 1) * 60, 60, Record(name, "sneaky"));
+      WriteCatalogue(bytes);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, kCatalogueFileName, times, 0), 0);
+    });
   }
   // Passes for a few seconds with no key.
   void PassForSeconds(double seconds) {
@@ -187,10 +197,10 @@ TEST_F(MenuRedrawTest, ACancelledDialogDrawsNothingAgain) {
   for (const char* keys : {"aDoom<Esc>", "t1<Esc>", "x<Esc>", "x2<Enter>y<Enter><Space>"}) {
     Start(NumberedRecords(1));
     Type(keys);
-    AppendBehindTheLaunchersBack("Sneaky");
+    RenameUnnoticed(1, "Sneaky");
     Type("<wait:1>");
     PassForSeconds(3);
-    EXPECT_EQ(Row(7), "") << keys;
+    EXPECT_EQ(Row(5), " 1 .) Game 1") << keys;
     EXPECT_EQ(menu.listChanged, 0);
     CloseCatalogue(catalogue);
   }
@@ -200,7 +210,7 @@ TEST_F(MenuRedrawTest, AnAddedGameIsListedByExactlyOneRedrawInItsColour) {
   Start(NumberedRecords(1));
   Type("aDoom<Enter>doom<Enter>y<Enter>");
   Type("<wait:1>");
-  AppendBehindTheLaunchersBack("Sneaky");  // after the redraw: it must not show
+  RenameUnnoticed(2, "Sneaky");  // after the redraw: it must not show
   Type("<wait:1>");
   PassForSeconds(4);
   EXPECT_EQ(Row(5), " 1 .) Game 1");
@@ -210,6 +220,26 @@ TEST_F(MenuRedrawTest, AnAddedGameIsListedByExactlyOneRedrawInItsColour) {
   // Both titles now come in the last listed entry's colour, its number plus 1.
   EXPECT_EQ(InkOf(2, 36), 3);
   EXPECT_EQ(InkOf(menu.marqueeRow, menu.marqueeColumn), 3);
+}
+
+// Another launcher's or an editor's change shows within about a second, listed as the menu
+// lists it: an append in place, and a removal that puts a new file in the catalogue's place.
+TEST_F(MenuRedrawTest, AChangeMadeElsewhereIsListedWithinASecond) {
+  Start(NumberedRecords(2));
+  PassForSeconds(0.5);
+  WriteFileBytes("elsewhere", NumberedRecords(2) + Record("Quake", "quake"));
+  std::filesystem::rename("elsewhere", kCatalogueFileName);
+  PassForSeconds(1.2);
+  EXPECT_EQ(Row(9), " 3 .) Quake");
+  EXPECT_EQ(InkOf(9, 9), 4) << "in the entry's own colour";
+  WriteFileBytes(kCatalogueFileName, CatalogueOnDisk() + Record("Doom", "doom"));
+  PassForSeconds(1.2);
+  EXPECT_EQ(Row(11), " 4 .) Doom");
+  // Nothing changes: the list is not drawn again (the file's look costs a stat a second).
+  RenameUnnoticed(1, "Sneaky");
+  Type("<wait:1>");
+  PassForSeconds(3);
+  EXPECT_EQ(Row(5), " 1 .) Game 1");
 }
 
 TEST_F(MenuRedrawTest, ARemovalOrAnInvalidNumberListsTheCatalogueAgain) {
