@@ -1,5 +1,7 @@
-// The host system on POSIX: the shell started through posix_spawn, and the launcher's own
-// executable named by the system (/proc/self/exe on Linux), not looked up by a file name.
+// The host system on POSIX: the standard streams, the shell started through posix_spawn, and the
+// launcher's own executable named by the system (/proc/self/exe on Linux), not looked up by a
+// file name.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/host.h"
 #include "console/host_system.h"
 
 #ifdef __APPLE__
@@ -42,11 +45,11 @@ std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command) {
   std::vector<std::string> args{"sh"};
   if (!command.empty()) {
-    args.emplace_back("-c");
-    args.push_back(command);
+    // After "--" the command is the shell's operand even when it starts with - or +.
+    args.insert(args.end(), {"-c", "--", command});
   }
   std::vector<char*> argv = ArgumentPointers(args);
 
@@ -72,22 +75,35 @@ int RunShellAndWait(const std::string& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInterrupt {}, oldQuit {};
+  struct sigaction oldInterrupt {
+  }, oldQuit{};
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
   pid_t child = 0;
-  const int failure = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
+  ShellOutcome outcome;
+  outcome.startError = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (failure == 0) {
+  if (outcome.startError == 0) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (ended == child && WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  return failure;
+  return outcome;
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, since those below it are open by now.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 bool CanStartSelf() {
