@@ -308,6 +308,8 @@ TEST(OpenClosedStandardStreams, PutsDevNullWhereAStreamIsClosedAndLeavesOpenOnes
     if (child == 0) {
       struct stat kept {};
       fstat(0, &kept);
+      const int firstFree = open("/dev/null", O_RDONLY);  // above the streams and inherited ones
+      close(firstFree);
       for (int fd : closed) close(fd);
       OpenClosedStandardStreams();
       struct stat null {
@@ -322,7 +324,7 @@ TEST(OpenClosedStandardStreams, PutsDevNullWhereAStreamIsClosedAndLeavesOpenOnes
         if (fstat(0, &now) != 0 || now.st_ino != kept.st_ino) _exit(30);
       }
       const int next = open("/dev/null", O_RDONLY);
-      _exit(next == 3 ? 0 : 40);  // nothing more was opened than the streams
+      _exit(next == firstFree ? 0 : 40);  // nothing more was opened than the streams
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
