@@ -1,7 +1,5 @@
-// The host system on POSIX: the standard streams, the shell started through posix_spawn, and the
-// launcher's own executable named by the system (/proc/self/exe on Linux), not looked up by a
-// file name.
-#include <fcntl.h>
+// The host system on POSIX: the shell started through posix_spawn, and the launcher's own
+// executable named by the system (/proc/self/exe on Linux), not looked up by a file name.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/host.h"
 #include "console/host_system.h"
 
 #ifdef __APPLE__
@@ -95,15 +92,6 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return outcome;
-}
-
-void OpenClosedStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free descriptor is this one, since those below it are open by now.
-    const int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) close(opened);
-  }
 }
 
 bool CanStartSelf() {
