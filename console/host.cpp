@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/code_page.h"
 #include "console/console.h"
@@ -27,23 +28,65 @@ struct HiddenWindow {
   HiddenWindow& operator=(const HiddenWindow&) = delete;
 };
 
+// The pause before the key that leaves the notice of a command that could not run, so that keys
+// typed in that moment do not hide it at once (about half a second).
+constexpr uint64_t kNoticePausePeriods = 291;
+
+bool QuitRequested(Console& c) {
+  std::lock_guard<std::mutex> held(c.lock);
+  return c.quitRequested;
+}
+
+// The shell's reason, in plain words, for not running a command; empty when it ran.
+std::string_view NotRunReason(const ShellOutcome& outcome) {
+  if (outcome.exitStatus == kShellNotFound) return "command not found";
+  if (outcome.exitStatus == kShellCannotExecute) return "permission denied";
+  return {};
+}
+
+// Says on the text screen that a command could not run, and waits for a key: the shell's own
+// message went to a standard error that nobody sees when the launcher was started from the
+// desktop, and the launcher coming back at once would look as if the game had run.
+void CommandNotRunNotice(Console& c, std::string_view command, std::string_view reason) {
+  if (c.display.mode != 0) SelectMode(c, 0, 0, 0, 0);
+  SetTextGrid(c, 80, 25);
+  if (CurrentPosition(c).column != 1) WriteText(c, "", true);
+  WriteText(c, std::string(command) + ": " + std::string(reason), true);
+  WriteText(c, "Hit any key to return to the menu", false);
+  PauseForPeriods(c, kNoticePausePeriods);
+  {
+    std::lock_guard<std::mutex> held(c.lock);
+    c.keyboard.typeAhead.clear();
+  }
+  WaitKey(c);
+}
+
 }  // namespace
 
 void RunCommand(Console& c, std::string_view command) {
   if (command.size() > kLongestCommand) return RaiseError(c, kIllegalFunctionCall);
   SilenceSpeaker(c);
   std::fflush(nullptr);  // our own output comes before the game's
-  int failure = 0;
+  ShellOutcome outcome;
   {
     HiddenWindow hidden(c);
     // The command is typed in the PC character set; the host's names are UTF-8.
-    failure = RunShellAndWait(Utf8FromCodePage437(command));
+    outcome = RunShellAndWait(Utf8FromCodePage437(command));
   }
-  if (failure == ENOMEM || failure == EAGAIN) return RaiseError(c, kOutOfMemory);
-  if (failure != 0) return RaiseError(c, kIllegalFunctionCall);
+  if (outcome.startError == ENOMEM || outcome.startError == EAGAIN) {
+    return RaiseError(c, kOutOfMemory);
+  }
+  if (outcome.startError != 0) return RaiseError(c, kIllegalFunctionCall);
+  const std::string_view reason = NotRunReason(outcome);
+  // After an interactive shell the status is that of the last command the user typed there.
+  if (!reason.empty() && !command.empty() && !QuitRequested(c)) {
+    CommandNotRunNotice(c, command, reason);
+  }
 }
 
 void RestartProgram(Console& c) {
+  // A quit asked for while the game ran is not lost in the restart.
+  if (QuitRequested(c)) EndProgram(c);
   // Checked while the program is still whole, so that the report can be shown.
   if (!CanStartSelf()) return RaiseError(c, kFileNotFound);
   SilenceSpeaker(c);

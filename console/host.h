@@ -16,17 +16,26 @@ float RandomNumber(Console& c);
 // The longest command text RunCommand takes.
 inline constexpr size_t kLongestCommand = 124;
 
-// Runs the text through the host's shell and waits for it; the empty text runs the shell
-// interactively. The launcher's window is hidden meanwhile and the speaker silenced.
+// Runs the text through the host's shell, as one operand, and waits for it; the empty text runs
+// the shell interactively. The launcher's window is hidden meanwhile and the speaker silenced.
+// The command's exit status is its own business, except when the shell says it could not run
+// the command at all: then the text screen names the command and the reason, and a key is
+// waited for.
 void RunCommand(Console& c, std::string_view command);
 // Winds the program down and asks the platform to start the launcher's own executable afresh
-// with the same arguments (RestartRequest). Returns only when the executable cannot be started
-// and an error trap resumed after the error 53 it raised.
+// with the same arguments (RestartRequest). A quit asked for meanwhile (the window closed, the
+// launcher told to stop while a game ran) ends the program with status 0 instead. Returns only
+// when the executable cannot be started and an error trap resumed after the error 53 it raised.
 void RestartProgram(Console& c);
 [[noreturn]] void EndProgram(Console& c);
 
 // The error number of a failed file operation, from the host's errno value.
 int FileErrorNumber(int errnoValue);
+
+// Opens those of the standard streams (descriptors 0, 1 and 2) that are closed on /dev/null, so
+// that the display connection or a file opened later cannot take their place and receive what
+// is written to standard error. Called first thing in main.
+void OpenClosedStandardStreams();
 
 // Replaces the process by a new run of its own executable with these arguments (`argv[0]`
 // first), in the same working directory. Used by the platform once it has wound itself down

@@ -42,11 +42,11 @@ std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command) {
   std::vector<std::string> args{"sh"};
   if (!command.empty()) {
-    args.emplace_back("-c");
-    args.push_back(command);
+    // After "--" the command is the shell's operand even when it starts with - or +.
+    args.insert(args.end(), {"-c", "--", command});
   }
   std::vector<char*> argv = ArgumentPointers(args);
 
@@ -72,22 +72,26 @@ int RunShellAndWait(const std::string& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInterrupt {}, oldQuit {};
+  struct sigaction oldInterrupt {
+  }, oldQuit{};
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
   pid_t child = 0;
-  const int failure = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
+  ShellOutcome outcome;
+  outcome.startError = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (failure == 0) {
+  if (outcome.startError == 0) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (ended == child && WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  return failure;
+  return outcome;
 }
 
 bool CanStartSelf() {

@@ -18,9 +18,9 @@ std::vector<std::string> commandsRun;
 
 // The host's side of running a game, in place of the real one: typed paths are command lines,
 // and the fuzzer types a great many of them.
-int RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command) {
   commandsRun.push_back(command);
-  return 0;
+  return ShellOutcome{0, 0};
 }
 
 bool CanStartSelf() {

@@ -27,9 +27,9 @@ Headless& Of(Console& c) {
 const std::map<std::string, std::string, std::less<>>& NamedKeys() {
   static const std::map<std::string, std::string, std::less<>> names = [] {
     std::map<std::string, std::string, std::less<>> m{
-        {"Enter", "\r"}, {"Esc", "\x1b"},      {"Backspace", "\b"},  {"Tab", "\t"},
-        {"Space", " "},  {"Left", kKeyLeft},   {"Right", kKeyRight}, {"Up", kKeyUp},
-        {"Down", kKeyDown},
+        {"Enter", "\r"},    {"Esc", "\x1b"},    {"Backspace", "\b"},  {"Tab", "\t"},
+        {"Space", " "},     {"Left", kKeyLeft}, {"Right", kKeyRight}, {"Up", kKeyUp},
+        {"Down", kKeyDown}, {"lt", "<"},  // "<" alone would open a key's name
     };
     for (int n = 1; n <= 12; ++n) {
       const int scan = n <= 10 ? 58 + n : 122 + n;  // F1-F10: 59-68, F11 133, F12 134
@@ -148,8 +148,8 @@ void FramePublished(Console& c) {
 
 double TimeOfDaySeconds(Console& c) {
   const Headless& h = Of(c);
-  return std::fmod(h.timeOfDayStart + static_cast<double>(c.speaker.clockPeriods) / kPeriodsPerSecond,
-                   86400.0);
+  return std::fmod(
+      h.timeOfDayStart + static_cast<double>(c.speaker.clockPeriods) / kPeriodsPerSecond, 86400.0);
 }
 
 void SetWindowHidden(Console& c, bool hidden) {

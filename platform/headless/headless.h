@@ -17,9 +17,9 @@ struct ScriptedKey {
 };
 
 // A key script: each character is typed as itself; <Enter>, <Esc>, <Backspace>, <Tab>, <Space>,
-// <Left>, <Right>, <Up>, <Down>, <F1>..<F12> stand for those keys; <wait:SECONDS> lets that much
-// time pass; otherwise each key arrives 0.1 s after the one before. Gives nothing and sets
-// `error` when the script is malformed.
+// <Left>, <Right>, <Up>, <Down>, <F1>..<F12> stand for those keys, <lt> for the character <;
+// <wait:SECONDS> lets that much time pass; otherwise each key arrives 0.1 s after the one before.
+// Gives nothing and sets `error` when the script is malformed.
 std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* error = nullptr);
 
 uint64_t SecondsToPeriods(double seconds);
@@ -27,8 +27,8 @@ uint64_t SecondsToPeriods(double seconds);
 struct Headless {
   std::vector<ScriptedKey> keys;
   size_t nextKey = 0;
-  std::optional<uint64_t> untilPeriod;  // the run stops when the clock gets there
-  double timeOfDayStart = 12 * 3600.0;  // the host clock at the start of the run
+  std::optional<uint64_t> untilPeriod;        // the run stops when the clock gets there
+  double timeOfDayStart = 12 * 3600.0;        // the host clock at the start of the run
   std::function<void(const Frame&)> onFrame;  // every published frame
   // Called in a wait when the clock reaches `period`, before time goes on (for pictures).
   std::vector<std::pair<uint64_t, std::function<void(const Frame&)>>> atPeriod;

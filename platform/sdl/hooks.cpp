@@ -7,7 +7,9 @@
 
 namespace {
 
-SdlPlatform& Of(Console& c) { return *static_cast<SdlPlatform*>(c.platform); }
+SdlPlatform& Of(Console& c) {
+  return *static_cast<SdlPlatform*>(c.platform);
+}
 
 }  // namespace
 
@@ -15,6 +17,15 @@ void PushSdlEvent(SdlPlatform& p, SdlEvent which) {
   SDL_Event event{};
   event.type = p.eventBase + which;
   SDL_PushEvent(&event);
+}
+
+void AnswerShow(SdlPlatform& p) {
+  Console& c = *p.console;
+  {
+    std::lock_guard<std::mutex> held(c.lock);
+    p.showsAnswered = p.showsAsked;
+  }
+  c.wake.notify_all();
 }
 
 namespace platform {
@@ -40,7 +51,16 @@ double TimeOfDaySeconds(Console& /*c*/) {
 }
 
 void SetWindowHidden(Console& c, bool hidden) {
-  PushSdlEvent(Of(c), hidden ? kHideEvent : kShowEvent);
+  SdlPlatform& p = Of(c);
+  if (hidden) return PushSdlEvent(p, kHideEvent);
+  // A quit asked for while the game ran (a signal the window's thread turns into a quit event,
+  // the window closed) must be known before the program decides to start the launcher again.
+  std::unique_lock<std::mutex> held(c.lock);
+  const uint64_t asked = ++p.showsAsked;
+  held.unlock();
+  PushSdlEvent(p, kShowEvent);
+  held.lock();
+  c.wake.wait(held, [&] { return p.showsAnswered >= asked || c.quitRequested; });
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "launcher/launcher.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/command_line.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window_state.h"
@@ -57,6 +58,7 @@ void DeliverKeys(Console& c, KeyTranslator& keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   const std::optional<WindowState> handedOn = TakeHandedOnWindowState();
   Console c;
   for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
@@ -80,19 +82,7 @@ int main(int argc, char** argv) {
   p.console = &c;
   c.platform = &p;
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "merry20: no display: %s\n", SDL_GetError());
-    return 1;
-  }
-  // Without a reachable display SDL falls back to drivers that show nothing; a launcher nobody
-  // can see is a failure, unless such a driver was asked for.
-  const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if ((videoDriver == "offscreen" || videoDriver == "dummy") &&
-      std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    std::fprintf(stderr, "merry20: no display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
-    SDL_Quit();
-    return 1;
-  }
+  if (!StartVideo()) return 1;
   p.eventBase = SDL_RegisterEvents(kEventCount);
   if (!OpenWindow(p, StartPlacement(handedOn, line.fullScreen))) {
     std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
@@ -121,6 +111,7 @@ int main(int argc, char** argv) {
   while (running) {
     SDL_Event event;
     if (!SDL_WaitEvent(&event)) break;
+    bool shown = false;
     do {
       if (event.type == SDL_QUIT) {
         RequestQuit(c);
@@ -151,13 +142,16 @@ int main(int argc, char** argv) {
         // Back from a launched game: shown with the program's next frame, so that a restart
         // right after the game does not flash the old window up.
         showOnNextFrame = true;
+        shown = true;
       } else if (event.type == p.eventBase + kProgramEndedEvent) {
         running = false;
       }
     } while (running && SDL_PollEvent(&event));
     EndPump(keys);
     DeliverKeys(c, keys);
+    if (shown) AnswerShow(p);
   }
+  RequestQuit(c);  // a program still waiting ends now
   program.join();
   const WindowState leftAs = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
                                  ? p.windowAtGame

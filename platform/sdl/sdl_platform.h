@@ -25,6 +25,9 @@ struct SdlPlatform {
   Uint32 eventBase = 0;  // first of our user event types
   std::atomic<bool> presentPending{false};
   WindowState windowAtGame;  // the window as it was when a launched game took the screen
+  // Back from a launched game: the program waits until the window's thread has taken in the
+  // events that came meanwhile (guarded by the console's lock).
+  uint64_t showsAsked = 0, showsAnswered = 0;
 
   // The silent time base, used when no audio device is open.
   std::thread silentTimeBase;
@@ -35,6 +38,8 @@ struct SdlPlatform {
 enum SdlEvent : Uint32 { kFrameEvent = 0, kHideEvent, kShowEvent, kProgramEndedEvent, kEventCount };
 
 void PushSdlEvent(SdlPlatform& p, SdlEvent which);
+// Called by the window's thread after the events taken with a kShowEvent.
+void AnswerShow(SdlPlatform& p);
 
 // Presents the newest published frame when it is newer than the one shown (or `force`).
 void PresentFrame(SdlPlatform& p, bool force);

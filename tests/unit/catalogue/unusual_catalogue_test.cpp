@@ -168,8 +168,9 @@ class ReadOnlyCatalogueTest : public ::testing::TestWithParam<ReadOnlyCase> {
 TEST_P(ReadOnlyCatalogueTest, ListsAndLaunchesButAChangeReportsPermissionDenied) {
   const char* failures = "1: the list, 2: the launch, 3: the exit status";
   if (GetParam().catalogueExists) {
-    // Game 1's command "run1" goes to the shell, which says it has no such program.
-    const ChildRun launch = RunAsNobody("x1<Enter>y<Enter>", true, 0);
+    // Game 1's command "run1" goes to the shell, which says it has no such program; the notice
+    // of a command that could not run takes a key before the restart.
+    const ChildRun launch = RunAsNobody("x1<Enter>y<Enter><wait:1>x", true, 0);
     if (launch.status == kSkipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_EQ(launch.status, 0) << GetParam().what << ": " << failures << "\n" << launch.errors;
     EXPECT_NE(launch.errors.find("run1"), std::string::npos) << launch.errors;

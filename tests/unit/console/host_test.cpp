@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "launcher/launcher.h"
 #include "platform/headless/headless.h"
+#include "tests/unit/catalogue/catalogue_fixture.h"
 
 namespace {
 
@@ -53,8 +57,41 @@ TEST_F(HostTest, RunCommandRunsTheTextThroughTheShellAndWaits) {
 }
 
 TEST_F(HostTest, RunCommandIgnoresTheCommandsExitStatus) {
-  EXPECT_NO_THROW(RunCommand(c, "exit 3"));
-  EXPECT_NO_THROW(RunCommand(c, "no-such-program-anywhere 2>/dev/null"));
+  // Only 126 and 127 of the shell itself mean the command did not run; a game's own status,
+  // also 125 or 128 and an end by a signal, is its business: nothing is shown, no key waited for.
+  for (const char* command : {"exit 0", "exit 3", "exit 125", "exit 128", "kill -9 $$"}) {
+    EXPECT_NO_THROW(RunCommand(c, command)) << command;
+    EXPECT_EQ(c.speaker.clockPeriods, 0u) << command;
+    EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << command;
+  }
+}
+
+// Scripts named "-x" and "+x" on the search path that record that they ran.
+class OptionLikeCommandTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    for (const char* name : {"-x", "+x"}) {
+      const std::string script = Path(name);
+      std::ofstream(script) << "#!/bin/sh\necho " << name << " ran >> '" << Path("ran") << "'\n";
+      fs::permissions(script, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    oldPath = path != nullptr ? path : "";
+    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath.c_str(), 1);
+    HostTest::TearDown();
+  }
+  std::string oldPath;
+};
+
+TEST_F(OptionLikeCommandTest, ACommandStartingWithMinusOrPlusRunsAsTypedNotAsShellOptions) {
+  RunCommand(c, "-x");
+  RunCommand(c, "+x");
+  EXPECT_EQ(ReadWhole(Path("ran")), "-x ran\n+x ran\n");
+  EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << "both ran: nothing to tell";
 }
 
 // A command of exactly `length` characters that leaves a file behind when it runs.
@@ -129,6 +166,22 @@ TEST(EndProgram, BringsBackTheTextModeWithAClearedScreenAndStatus0) {
   EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
 }
 
+TEST(RestartProgram, AQuitAskedForWhileTheGameRanEndsTheProgramInstead) {
+  Console c;
+  Headless h;
+  const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
+    SelectMode(con, 0, 0, 0, 0);
+    RunCommand(con, "true");
+    {
+      std::lock_guard<std::mutex> held(con.lock);
+      con.quitRequested = true;  // what the window does on a signal or a close while a game runs
+    }
+    RestartProgram(con);
+  });
+  EXPECT_FALSE(result.restartRequested);
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(RestartProgram, WindsTheProgramDownAndAsksForANewRun) {
   Console c;
   Headless h;
@@ -173,6 +226,111 @@ TEST_F(HostTest, TheRestartedLauncherSeesTheSameArgumentsFromAnyDirectory) {
   for (const std::string& arg : args) expected += "\t" + arg;
   expected += "\tcwd=" + fs::canonical(dir).string() + "\n";
   EXPECT_EQ(ReadWhole(record), expected + expected);
+}
+
+// The launcher run on the headless platform in a directory of its own with a catalogue.
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { h.untilPeriod = SecondsToPeriods(60); }
+  HeadlessResult Launch(const std::string& catalogue, const std::string& keys) {
+    catalogue_test::WriteCatalogue(catalogue);
+    h.keys = ParseKeyScript(keys);
+    return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); });
+  }
+  // Calls `look` in the wait that runs `seconds` after the start.
+  void LookAt(double seconds, std::function<void()> look) {
+    h.atPeriod.emplace_back(SecondsToPeriods(seconds), [look](const Frame&) { look(); });
+  }
+  std::string Row(int row) const {
+    std::string text = RowText(c, row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
+  catalogue_test::TempDirectory dir;
+  Console c;
+  Headless h;
+};
+
+TEST_F(LaunchTest, ACommandWithARedirectionTypedIntoTheAddDialogRunsAsTyped) {
+  std::ofstream("b") << "input\n";
+  const HeadlessResult result =
+      Launch("", "aRedirect<Enter>echo a<lt>b>out<Enter>y<Enter><wait:0.5><Space>1<Enter>y<Enter>");
+  EXPECT_TRUE(result.restartRequested);
+  EXPECT_EQ(catalogue_test::CatalogueOnDisk(), catalogue_test::Record("Redirect", "echo a<b>out"));
+  EXPECT_EQ(catalogue_test::ReadFileBytes("out"), "a\n");
+}
+
+struct NotRunCase {
+  const char* command;
+  const char* message;
+};
+
+void PrintTo(const NotRunCase& n, std::ostream* out) {
+  *out << n.command;
+}
+
+class CommandNotRunTest : public LaunchTest, public ::testing::WithParamInterface<NotRunCase> {};
+
+TEST_P(CommandNotRunTest, TheTextScreenSaysSoUntilAKeyThenTheLauncherStartsAgain) {
+  std::ofstream("notexec") << "#!/bin/sh\ntouch ran\n";
+  fs::permissions("notexec", fs::perms::owner_read | fs::perms::owner_write);
+  // The x comes right after the confirmation: a key typed in that moment does not end the notice.
+  const std::string chosen = "<Space>1<Enter>y<Enter>x";
+  const double shownAt = 0.1 * static_cast<double>(ParseKeyScript(chosen).size()) + 1.0;
+  bool looked = false;
+  LookAt(shownAt, [&] {
+    looked = true;
+    EXPECT_EQ(c.display.mode, 0);
+    EXPECT_EQ(Row(1), GetParam().message);
+    EXPECT_EQ(Row(2), "Hit any key to return to the menu");
+    EXPECT_EQ(Row(3), "");
+  });
+  const HeadlessResult result =
+      Launch(catalogue_test::Record("Broken", GetParam().command), chosen + "<wait:2><Space>");
+  EXPECT_TRUE(looked);
+  EXPECT_TRUE(result.restartRequested);
+  EXPECT_GE(c.speaker.clockPeriods, SecondsToPeriods(shownAt + 1.0)) << "it waited for the key";
+  EXPECT_FALSE(fs::exists("ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandNotRunTest,
+    ::testing::Values(NotRunCase{"nosuchgame", "nosuchgame: command not found"},
+                      NotRunCase{"./notexec", "./notexec: permission denied"},
+                      NotRunCase{"./nosuchdir/game -f", "./nosuchdir/game -f: command not found"}));
+
+TEST(OpenClosedStandardStreams, PutsDevNullWhereAStreamIsClosedAndLeavesOpenOnesAlone) {
+  // In a child of its own, whose standard streams may be closed.
+  for (const std::vector<int>& closed :
+       {std::vector<int>{2}, std::vector<int>{0, 1, 2}, std::vector<int>{1}, std::vector<int>{}}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct stat kept {};
+      fstat(0, &kept);
+      const int firstFree = open("/dev/null", O_RDONLY);  // above the streams and inherited ones
+      close(firstFree);
+      for (int fd : closed) close(fd);
+      OpenClosedStandardStreams();
+      struct stat null {
+      }, now{};
+      stat("/dev/null", &null);
+      for (int fd = 0; fd <= 2; ++fd) {
+        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        if (fstat(fd, &now) != 0) _exit(10 + fd);
+        if (wasClosed && (now.st_rdev != null.st_rdev || !S_ISCHR(now.st_mode))) _exit(20 + fd);
+      }
+      if (std::find(closed.begin(), closed.end(), 0) == closed.end()) {
+        if (fstat(0, &now) != 0 || now.st_ino != kept.st_ino) _exit(30);
+      }
+      const int next = open("/dev/null", O_RDONLY);
+      _exit(next == firstFree ? 0 : 40);  // nothing more was opened than the streams
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << closed.size() << " streams closed";
+  }
 }
 
 struct FileErrorCase {

@@ -1,0 +1,93 @@
+// Starting on a display and losing it. Xlib's own answer to a broken connection is to call exit
+// on the thread that noticed; the window's thread and the program's (whose event pushes wake the
+// window through a connection of their own) notice together, and two exits at once crash in the
+// exit handlers. Here exactly one thread ends the process, with one line and status 1; the
+// catalogue needs no winding up, since it is whole on disk at every moment.
+#include "platform/sdl/display_connection.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#define MERRY_XLIB 1
+#endif
+
+namespace {
+
+// "NAME=value" for a variable that is set and not empty, otherwise empty.
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::string(name) + "=" + value : std::string();
+}
+
+// The displays SDL was told of, in words.
+std::string DisplaysTried() {
+  const std::string x = Setting("DISPLAY");
+  const std::string wayland = Setting("WAYLAND_DISPLAY");
+  if (x.empty() && wayland.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "nothing answers at " + x + (x.empty() || wayland.empty() ? "" : " or ") + wayland;
+}
+
+#ifdef MERRY_XLIB
+
+char lostLine[256];
+size_t lostLineLength = 0;
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+int DisplayLost(Display* /*display*/) {
+  if (!ending.test_and_set()) {
+    ssize_t written = write(STDERR_FILENO, lostLine, lostLineLength);
+    (void)written;  // nothing is left to tell of a failed write
+    _exit(1);
+  }
+  for (;;) pause();  // another thread is ending the process; Xlib must not go on here
+}
+
+// SDL loads Xlib itself when it uses X11; the handler goes into that same library.
+void EndOnDisplayLoss() {
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  const std::string line =
+      "merry20: lost the connection to the display (" + Setting("DISPLAY") + ")\n";
+  lostLineLength = std::min(line.size(), sizeof lostLine);
+  std::memcpy(lostLine, line.data(), lostLineLength);
+  if (setHandler != nullptr) setHandler(DisplayLost);
+  dlclose(xlib);  // the library stays loaded: SDL holds it
+}
+
+#else
+
+void EndOnDisplayLoss() {}
+
+#endif
+
+}  // namespace
+
+bool StartVideo() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "merry20: no display: %s (%s)\n", DisplaysTried().c_str(), SDL_GetError());
+    return false;
+  }
+  // Without a reachable display SDL falls back to drivers that show nothing; a launcher nobody
+  // can see is a failure, unless such a driver was asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::fprintf(stderr, "merry20: no display: %s\n", DisplaysTried().c_str());
+    SDL_Quit();
+    return false;
+  }
+  EndOnDisplayLoss();
+  return true;
+}

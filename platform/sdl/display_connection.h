@@ -1,0 +1,7 @@
+// The connection to the display: SDL's video started on a display someone can see, and the end of
+// the program when that display goes away.
+#pragma once
+
+// Starts SDL's video and events. Without a display it says on standard error which display it
+// tried (or that none is set) and gives false.
+bool StartVideo();

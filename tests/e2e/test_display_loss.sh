@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Losing the display: the launcher's X server is killed 50 times at a random moment, in the menu,
+# while a name is typed into the add dialog, and in the bonus game. Every time the launcher ends
+# with status 1 and one line on standard error that names the display, never by a signal, and
+# the catalogue is as it was.
+source "$(dirname "$0")/lib.sh"
+CATALOGUE="$E2E_DIR/work/MERRYMKR.DAT"
+mkdir -p "$E2E_DIR/work"
+write_twelve_games "$E2E_DIR/catalogue"
+RUNS=${RUNS:-50}
+
+# Ends this run's X server by its PID: a crash (SIGKILL, which leaves its lock file for us to
+# remove) or an orderly shutdown (SIGTERM).
+kill_x() {
+  local signal=$1 display=${DISPLAY#:}
+  kill "-$signal" "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+  rm -f "/tmp/.X${display}-lock" "/tmp/.X11-unix/X${display}"
+}
+
+for ((run = 0; run < RUNS; run++)); do
+  cp "$E2E_DIR/catalogue" "$CATALOGUE"
+  start_x
+  case $((run % 3)) in
+    0) scene=menu; start_merry 1,S ;;
+    1) scene=dialog; start_merry ;;
+    2) scene=bonus; start_merry BONUS ;;
+  esac
+  win=$(merry_window)
+  typing=""
+  case $scene in
+    dialog)
+      press "$win" a
+      xdotool type --window "$win" --delay 40 "Lunar Lander" 2>/dev/null &
+      typing=$!
+      ;;
+    bonus) press "$win" space ;;
+  esac
+  sleep "0.$((RANDOM % 90 + 5))"
+  signal=KILL
+  ((run % 2)) && signal=TERM
+  kill_x "$signal"
+  [ -z "$typing" ] || wait "$typing" 2>/dev/null || true
+  status=0
+  for _ in $(seq 100); do kill -0 "$MERRY_PID" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$MERRY_PID" 2>/dev/null && fail "run $run ($scene, SIG$signal): the launcher did not end"
+  wait "$MERRY_PID" || status=$?
+  MERRY_PID=""
+  [ "$status" -eq 1 ] || fail "run $run ($scene, SIG$signal): exit status $status, expected 1"
+  expected="merry20: lost the connection to the display (DISPLAY=$DISPLAY)"
+  [ "$(cat "$E2E_DIR/merry.err")" = "$expected" ] ||
+    fail "run $run ($scene, SIG$signal): standard error is not the one line \"$expected\""
+  cmp -s "$CATALOGUE" "$E2E_DIR/catalogue" || fail "run $run ($scene): the catalogue changed"
+done
+echo "PASS"
