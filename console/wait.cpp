@@ -6,7 +6,9 @@
 
 namespace {
 
-bool CursorShown(const Display& d) { return (d.mode == 0 && d.cursorVisible) || d.inputCursor; }
+bool CursorShown(const Display& d) {
+  return (d.mode == 0 && d.cursorVisible) || d.inputCursor;
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ void WaitUntil(Console& c, const WaitCondition& done) {
   }
 }
 
-void PauseForPeriods(Console& c, uint64_t periods) {
+namespace {
+
+void PauseUntil(Console& c, uint64_t periods, bool endsOnKey) {
   uint64_t until = 0;
   {
     std::lock_guard<std::mutex> held(c.lock);
@@ -54,7 +58,19 @@ void PauseForPeriods(Console& c, uint64_t periods) {
       c.wakeAtPeriod = UINT64_MAX;
     }
   } clear{c};
-  WaitUntil(c, [until](const Console& con) { return con.speaker.clockPeriods >= until; });
+  WaitUntil(c, [until, endsOnKey](const Console& con) {
+    return con.speaker.clockPeriods >= until || (endsOnKey && !con.keyboard.typeAhead.empty());
+  });
+}
+
+}  // namespace
+
+void PauseForPeriods(Console& c, uint64_t periods) {
+  PauseUntil(c, periods, false);
+}
+
+void PauseForPeriodsOrKey(Console& c, uint64_t periods) {
+  PauseUntil(c, periods, true);
 }
 
 bool AdvanceClock(Console& c, uint32_t periods) {

@@ -17,6 +17,9 @@ using WaitCondition = std::function<bool(const Console&)>;
 void WaitUntil(Console& c, const WaitCondition& done);
 // Lets `periods` periods of the time base pass.
 void PauseForPeriods(Console& c, uint64_t periods);
+// Lets `periods` periods pass, or fewer when a key is waiting or arrives meanwhile: the caller
+// reads it at once instead of at the end of the pause.
+void PauseForPeriodsOrKey(Console& c, uint64_t periods);
 // Copies the display into the published frame when it changed since the last publication.
 void PublishFrame(Console& c);
 
