@@ -78,3 +78,14 @@ bool AdvanceClock(Console& c, uint32_t periods) {
   for (uint32_t i = 0; i < periods; ++i) wake = TimeBaseTick(c.speaker) || wake;
   return wake || c.speaker.clockPeriods >= c.wakeAtPeriod;
 }
+
+uint64_t NextWakePeriod(const Console& c) {
+  const Speaker& s = c.speaker;
+  uint64_t sound = UINT64_MAX;
+  // The time base wakes when the last period of the sounding item begins and when it ends.
+  if (s.periodsLeft > 1) sound = s.clockPeriods + s.periodsLeft - 1;
+  if (s.periodsLeft == 1) sound = s.clockPeriods + 1;
+  // A pause whose end has passed has been told already.
+  const uint64_t pause = c.wakeAtPeriod > s.clockPeriods ? c.wakeAtPeriod : UINT64_MAX;
+  return sound < pause ? sound : pause;
+}

@@ -26,3 +26,7 @@ void PublishFrame(Console& c);
 // For the platform's time base, with the console's lock held: lets `periods` periods pass and
 // tells whether a waiting program has to be woken to look at its condition again.
 bool AdvanceClock(Console& c, uint32_t periods);
+// For a time base that sleeps between wake-ups, with the console's lock held: the first period at
+// which AdvanceClock would tell to wake the program (a pause's end, a sound's last period or its
+// end); UINT64_MAX while only the program can change that.
+uint64_t NextWakePeriod(const Console& c);

@@ -7,7 +7,9 @@
 
 namespace {
 
-SdlPlatform& Of(Console& c) { return *static_cast<SdlPlatform*>(c.platform); }
+SdlPlatform& Of(Console& c) {
+  return *static_cast<SdlPlatform*>(c.platform);
+}
 
 }  // namespace
 
@@ -20,7 +22,15 @@ void PushSdlEvent(SdlPlatform& p, SdlEvent which) {
 namespace platform {
 
 void Wait(Console& c, std::unique_lock<std::mutex>& held, const WaitCondition& done) {
-  c.wake.wait(held, [&] { return done(c); });
+  SdlPlatform& p = Of(c);
+  for (;;) {
+    // A silent time base sleeps between the moments it must wake the program: the clock is
+    // brought to now before the program looks at it.
+    CatchUpSilentClock(p.silent, c);
+    if (done(c)) return;
+    NoteProgramWaits(p.silent, c);
+    c.wake.wait(held);
+  }
 }
 
 void FramePublished(Console& c) {
