@@ -1,9 +1,10 @@
 /* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer or
  * its window surface. The file named by MERRY_PRESENT_PROBE then holds one line,
  * "<first present> <presents so far> <first present that is not all black> <R|S>", times in ns
- * of CLOCK_REALTIME, rewritten on every present. With MERRY_PROBE_PIXEL=X,Y (a pixel of a 640x200
- * frame shown as the largest 4:3 rectangle of the window), every present at which that pixel
- * turns from black to not black or back appends "<time> <0|1>" to the file MERRY_PROBE_LOG. */
+ * of CLOCK_REALTIME, rewritten on every present. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
+ * 640x200 frame shown as the largest 4:3 rectangle of the window), every present at which that
+ * rectangle turns from all black to not all black or back appends "<time> <0|1>" to the file
+ * MERRY_PROBE_LOG. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -24,19 +25,21 @@ static long long Now_ns(void) {
   return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-/* Where the frame pixel named by MERRY_PROBE_PIXEL lies in an output of w x h; 0 without one. */
-static int ProbePoint(int w, int h, int* px, int* py) {
-  const char* spec = getenv("MERRY_PROBE_PIXEL");
-  int x = 0, y = 0;
-  if (spec == NULL || sscanf(spec, "%d,%d", &x, &y) != 2) return 0;
+/* Where the frame rectangle named by MERRY_PROBE_RECT lies in an output of w x h; 0 without one. */
+static int ProbeRect(int w, int h, SDL_Rect* r) {
+  const char* spec = getenv("MERRY_PROBE_RECT");
+  int x = 0, y = 0, rw = 0, rh = 0;
+  if (spec == NULL || sscanf(spec, "%d,%d,%d,%d", &x, &y, &rw, &rh) != 4) return 0;
   int dw = w, dh = w * 3 / 4;
   if (dh > h) {
     dh = h;
     dw = h * 4 / 3;
   }
-  *px = (w - dw) / 2 + (2 * x + 1) * dw / (2 * 640);
-  *py = (h - dh) / 2 + (2 * y + 1) * dh / (2 * 200);
-  return *px >= 0 && *py >= 0 && *px < w && *py < h;
+  r->x = (w - dw) / 2 + x * dw / 640;
+  r->y = (h - dh) / 2 + y * dh / 200;
+  r->w = rw * dw / 640;
+  r->h = rh * dh / 200;
+  return r->w > 0 && r->h > 0 && r->x >= 0 && r->y >= 0 && r->x + r->w <= w && r->y + r->h <= h;
 }
 
 static void NotePixel(int lit, long long at) {
@@ -68,7 +71,8 @@ static void Record(long long at) {
 void SDL_RenderPresent(SDL_Renderer* renderer) {
   static void (*real)(SDL_Renderer*) = NULL;
   if (real == NULL) real = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  int w = 0, h = 0, px = 0, py = 0;
+  int w = 0, h = 0;
+  SDL_Rect box;
   SDL_GetRendererOutputSize(renderer, &w, &h);
   path = 'R';
   if (firstLit_ns == 0 && w > 0 && h > 0) {
@@ -85,12 +89,14 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     free(pixels);
   }
   int lit = -1;
-  if (ProbePoint(w, h, &px, &py)) {
-    Uint32 pixel = 0;
-    SDL_Rect one = {px, py, 1, 1};
-    if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGB888, &pixel, 4) == 0) {
-      lit = (pixel & 0xFFFFFF) != 0;
+  if (ProbeRect(w, h, &box)) {
+    Uint32* pixels = malloc((size_t)box.w * (size_t)box.h * 4);
+    if (pixels != NULL &&
+        SDL_RenderReadPixels(renderer, &box, SDL_PIXELFORMAT_RGB888, pixels, box.w * 4) == 0) {
+      lit = 0;
+      for (int i = 0; i < box.w * box.h; ++i) lit |= (pixels[i] & 0xFFFFFF) != 0;
     }
+    free(pixels);
   }
   real(renderer);
   const long long at = Now_ns();
@@ -101,7 +107,7 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
 
 static void LookAtSurface(SDL_Window* window, int* lit) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  int px = 0, py = 0;
+  SDL_Rect box;
   if (surface == NULL || surface->format->BytesPerPixel != 4) return;
   const Uint32 colour = ~surface->format->Amask;
   if (firstLit_ns == 0) {
@@ -115,9 +121,12 @@ static void LookAtSurface(SDL_Window* window, int* lit) {
       }
     }
   }
-  if (ProbePoint(surface->w, surface->h, &px, &py)) {
-    const Uint32* row = (const Uint32*)((const Uint8*)surface->pixels + py * surface->pitch);
-    *lit = (row[px] & colour) != 0;
+  if (ProbeRect(surface->w, surface->h, &box)) {
+    *lit = 0;
+    for (int y = box.y; y < box.y + box.h; ++y) {
+      const Uint32* row = (const Uint32*)((const Uint8*)surface->pixels + y * surface->pitch);
+      for (int x = box.x; x < box.x + box.w; ++x) *lit |= (row[x] & colour) != 0;
+    }
   }
 }
 

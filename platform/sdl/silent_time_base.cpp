@@ -27,6 +27,7 @@ Clock::time_point TimeOfPeriod(const SilentTimeBase& s, uint64_t period) {
 void RunSilentTimeBase(SilentTimeBase& s, Console& c) {
   std::unique_lock<std::mutex> held(c.lock);
   while (s.running) {
+    ++s.wakeUps;
     if (CatchUpSilentClock(s, c)) c.wake.notify_all();
     s.plannedPeriod = NextWakePeriod(c);
     if (s.plannedPeriod == UINT64_MAX) {

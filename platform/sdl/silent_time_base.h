@@ -17,6 +17,7 @@ struct SilentTimeBase {
   std::chrono::steady_clock::time_point start;
   uint64_t startPeriod = 0;             // the clock's period at `start`
   uint64_t plannedPeriod = UINT64_MAX;  // the thread sleeps until this period
+  uint64_t wakeUps = 0;                 // times the thread woke, for measurements
 };
 
 void StartSilentTimeBase(SilentTimeBase& s, Console& c);
