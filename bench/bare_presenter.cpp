@@ -1,8 +1,8 @@
 // The yardstick for the launcher's figures: a bare SDL program that presents a changing 640x200
 // picture in a window of the launcher's size at a given rate with the default renderer, and does
-// nothing else. Each key press flips the box (65,168)-(139,175), around the probed stretch, between black and white and is
-// shown at once, for the key-to-screen time.
-// Usage: bare_presenter FRAMES_PER_SECOND SECONDS
+// nothing else. Each key press flips the box (65,168)-(139,175), around the probed stretch, between
+// black and white and is shown at once, for the key-to-screen time. Usage: bare_presenter
+// FRAMES_PER_SECOND SECONDS
 #include <SDL.h>
 
 #include <algorithm>
