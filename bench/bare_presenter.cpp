@@ -1,8 +1,11 @@
-// The yardstick for the launcher's idle figures: a bare SDL program that presents a changing
-// 640x200 picture in a window of the launcher's size at a given rate, and does nothing else.
-// Usage: bare_presenter FRAMES_PER_SECOND SECONDS
+// The yardstick for the launcher's figures: a bare SDL program that presents a changing 640x200
+// picture in a window of the launcher's size at a given rate with the default renderer, and does
+// nothing else. Each key press flips the box (65,168)-(139,175), around the probed stretch, between
+// black and white and is shown at once, for the key-to-screen time. Usage: bare_presenter
+// FRAMES_PER_SECOND SECONDS
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint32_t> pixels(640 * 200);
+  bool boxLit = false;
   const Uint64 start = SDL_GetPerformanceCounter();
   const double ticks_per_s = static_cast<double>(SDL_GetPerformanceFrequency());
   for (uint64_t frame = 0;; ++frame) {
@@ -45,14 +49,22 @@ int main(int argc, char** argv) {
       if (now >= due) break;
       SDL_Event event;
       const int wait_ms = static_cast<int>(static_cast<double>(due - now) * 1000.0 / ticks_per_s);
-      if (SDL_WaitEventTimeout(&event, wait_ms > 0 ? wait_ms : 1) && event.type == SDL_QUIT) {
+      if (!SDL_WaitEventTimeout(&event, wait_ms > 0 ? wait_ms : 1)) continue;
+      if (event.type == SDL_QUIT) {
         frame = UINT64_MAX - 1;
         break;
+      }
+      if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+        boxLit = !boxLit;
+        break;  // shown now
       }
     }
     if (frame == UINT64_MAX - 1) break;
     for (size_t i = 0; i < pixels.size(); ++i) {
       pixels[i] = (frame + i / 640) % 16 < 8 ? 0x0000AAu : 0x55FF55u;
+    }
+    for (int y = 168; y < 176; ++y) {
+      std::fill_n(&pixels[static_cast<size_t>(y * 640 + 65)], 75, boxLit ? 0xFFFFFFu : 0u);
     }
     SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 4);
     SDL_RenderClear(renderer);

@@ -1,18 +1,23 @@
-/* Loaded into a program with LD_PRELOAD: notes when it first presents a frame and how many frames
- * it has presented. The file named by MERRY_PRESENT_PROBE then holds one line,
- * "<first present, ns of CLOCK_REALTIME> <presents so far>", rewritten on every present. */
+/* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer or
+ * its window surface. The file named by MERRY_PRESENT_PROBE then holds one line,
+ * "<first present> <presents so far> <first present that is not all black> <R|S>", times in ns
+ * of CLOCK_REALTIME, rewritten on every present. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
+ * 640x200 frame shown as the largest 4:3 rectangle of the window), every present at which that
+ * rectangle turns from all black to not all black or back appends "<time> <0|1>" to the file
+ * MERRY_PROBE_LOG. */
 #define _GNU_SOURCE
+#include <SDL.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
-typedef void (*PresentFunction)(void*);
-
 static long long firstPresent_ns = 0;
+static long long firstLit_ns = 0;
 static long long presents = 0;
+static int pixelState = -1;
+static char path = '?';
 
 static long long Now_ns(void) {
   struct timespec now;
@@ -20,20 +25,121 @@ static long long Now_ns(void) {
   return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-void SDL_RenderPresent(void* renderer) {
-  static PresentFunction real = NULL;
-  if (real == NULL) real = (PresentFunction)dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  real(renderer);
-  if (firstPresent_ns == 0) firstPresent_ns = Now_ns();
+/* Where the frame rectangle named by MERRY_PROBE_RECT lies in an output of w x h; 0 without one. */
+static int ProbeRect(int w, int h, SDL_Rect* r) {
+  const char* spec = getenv("MERRY_PROBE_RECT");
+  int x = 0, y = 0, rw = 0, rh = 0;
+  if (spec == NULL || sscanf(spec, "%d,%d,%d,%d", &x, &y, &rw, &rh) != 4) return 0;
+  int dw = w, dh = w * 3 / 4;
+  if (dh > h) {
+    dh = h;
+    dw = h * 4 / 3;
+  }
+  r->x = (w - dw) / 2 + x * dw / 640;
+  r->y = (h - dh) / 2 + y * dh / 200;
+  r->w = rw * dw / 640;
+  r->h = rh * dh / 200;
+  return r->w > 0 && r->h > 0 && r->x >= 0 && r->y >= 0 && r->x + r->w <= w && r->y + r->h <= h;
+}
+
+static void NotePixel(int lit, long long at) {
+  if (lit == pixelState) return;
+  pixelState = lit;
+  const char* log = getenv("MERRY_PROBE_LOG");
+  if (log == NULL) return;
+  FILE* out = fopen(log, "a");
+  if (out == NULL) return;
+  fprintf(out, "%lld %d\n", at, lit);
+  fclose(out);
+}
+
+static void Record(long long at) {
+  if (firstPresent_ns == 0) firstPresent_ns = at;
   ++presents;
-  const char* path = getenv("MERRY_PRESENT_PROBE");
-  if (path == NULL) return;
+  const char* file = getenv("MERRY_PRESENT_PROBE");
+  if (file == NULL) return;
   /* Written beside and renamed, so that a reader never sees half a line. */
   char temporary[4096];
-  snprintf(temporary, sizeof temporary, "%s.%d", path, (int)getpid());
+  snprintf(temporary, sizeof temporary, "%s.%d", file, (int)getpid());
   FILE* out = fopen(temporary, "w");
   if (out == NULL) return;
-  fprintf(out, "%lld %lld\n", firstPresent_ns, presents);
+  fprintf(out, "%lld %lld %lld %c\n", firstPresent_ns, presents, firstLit_ns, path);
   fclose(out);
-  rename(temporary, path);
+  rename(temporary, file);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static void (*real)(SDL_Renderer*) = NULL;
+  if (real == NULL) real = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  int w = 0, h = 0;
+  SDL_Rect box;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  path = 'R';
+  if (firstLit_ns == 0 && w > 0 && h > 0) {
+    Uint32* pixels = malloc((size_t)w * (size_t)h * 4);
+    if (pixels != NULL &&
+        SDL_RenderReadPixels(renderer, NULL, SDL_PIXELFORMAT_RGB888, pixels, w * 4) == 0) {
+      for (size_t i = 0; i < (size_t)w * (size_t)h; ++i) {
+        if ((pixels[i] & 0xFFFFFF) != 0) {
+          firstLit_ns = -1; /* set after the present */
+          break;
+        }
+      }
+    }
+    free(pixels);
+  }
+  int lit = -1;
+  if (ProbeRect(w, h, &box)) {
+    Uint32* pixels = malloc((size_t)box.w * (size_t)box.h * 4);
+    if (pixels != NULL &&
+        SDL_RenderReadPixels(renderer, &box, SDL_PIXELFORMAT_RGB888, pixels, box.w * 4) == 0) {
+      lit = 0;
+      for (int i = 0; i < box.w * box.h; ++i) lit |= (pixels[i] & 0xFFFFFF) != 0;
+    }
+    free(pixels);
+  }
+  real(renderer);
+  const long long at = Now_ns();
+  if (firstLit_ns == -1) firstLit_ns = at;
+  if (lit >= 0) NotePixel(lit, at);
+  Record(at);
+}
+
+static void LookAtSurface(SDL_Window* window, int* lit) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Rect box;
+  if (surface == NULL || surface->format->BytesPerPixel != 4) return;
+  const Uint32 colour = ~surface->format->Amask;
+  if (firstLit_ns == 0) {
+    for (int y = 0; y < surface->h && firstLit_ns == 0; ++y) {
+      const Uint32* row = (const Uint32*)((const Uint8*)surface->pixels + y * surface->pitch);
+      for (int x = 0; x < surface->w; ++x) {
+        if ((row[x] & colour) != 0) {
+          firstLit_ns = -1;
+          break;
+        }
+      }
+    }
+  }
+  if (ProbeRect(surface->w, surface->h, &box)) {
+    *lit = 0;
+    for (int y = box.y; y < box.y + box.h; ++y) {
+      const Uint32* row = (const Uint32*)((const Uint8*)surface->pixels + y * surface->pitch);
+      for (int x = box.x; x < box.x + box.w; ++x) *lit |= (row[x] & colour) != 0;
+    }
+  }
+}
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+  static int (*real)(SDL_Window*) = NULL;
+  if (real == NULL) real = (int (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  int lit = -1;
+  path = 'S';
+  LookAtSurface(window, &lit);
+  const int result = real(window);
+  const long long at = Now_ns();
+  if (firstLit_ns == -1) firstLit_ns = at;
+  if (lit >= 0) NotePixel(lit, at);
+  Record(at);
+  return result;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool CursorShown(const Display& d) { return (d.mode == 0 && d.cursorVisible) || d.inputCursor; }
+bool CursorShown(const Display& d) {
+  return (d.mode == 0 && d.cursorVisible) || d.inputCursor;
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ void WaitUntil(Console& c, const WaitCondition& done) {
   }
 }
 
-void PauseForPeriods(Console& c, uint64_t periods) {
+namespace {
+
+void PauseUntil(Console& c, uint64_t periods, bool endsOnKey) {
   uint64_t until = 0;
   {
     std::lock_guard<std::mutex> held(c.lock);
@@ -54,11 +58,34 @@ void PauseForPeriods(Console& c, uint64_t periods) {
       c.wakeAtPeriod = UINT64_MAX;
     }
   } clear{c};
-  WaitUntil(c, [until](const Console& con) { return con.speaker.clockPeriods >= until; });
+  WaitUntil(c, [until, endsOnKey](const Console& con) {
+    return con.speaker.clockPeriods >= until || (endsOnKey && !con.keyboard.typeAhead.empty());
+  });
+}
+
+}  // namespace
+
+void PauseForPeriods(Console& c, uint64_t periods) {
+  PauseUntil(c, periods, false);
+}
+
+void PauseForPeriodsOrKey(Console& c, uint64_t periods) {
+  PauseUntil(c, periods, true);
 }
 
 bool AdvanceClock(Console& c, uint32_t periods) {
   bool wake = false;
   for (uint32_t i = 0; i < periods; ++i) wake = TimeBaseTick(c.speaker) || wake;
   return wake || c.speaker.clockPeriods >= c.wakeAtPeriod;
+}
+
+uint64_t NextWakePeriod(const Console& c) {
+  const Speaker& s = c.speaker;
+  uint64_t sound = UINT64_MAX;
+  // The time base wakes when the last period of the sounding item begins and when it ends.
+  if (s.periodsLeft > 1) sound = s.clockPeriods + s.periodsLeft - 1;
+  if (s.periodsLeft == 1) sound = s.clockPeriods + 1;
+  // A pause whose end has passed has been told already.
+  const uint64_t pause = c.wakeAtPeriod > s.clockPeriods ? c.wakeAtPeriod : UINT64_MAX;
+  return sound < pause ? sound : pause;
 }

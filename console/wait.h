@@ -17,9 +17,16 @@ using WaitCondition = std::function<bool(const Console&)>;
 void WaitUntil(Console& c, const WaitCondition& done);
 // Lets `periods` periods of the time base pass.
 void PauseForPeriods(Console& c, uint64_t periods);
+// Lets `periods` periods pass, or fewer when a key is waiting or arrives meanwhile: the caller
+// reads it at once instead of at the end of the pause.
+void PauseForPeriodsOrKey(Console& c, uint64_t periods);
 // Copies the display into the published frame when it changed since the last publication.
 void PublishFrame(Console& c);
 
 // For the platform's time base, with the console's lock held: lets `periods` periods pass and
 // tells whether a waiting program has to be woken to look at its condition again.
 bool AdvanceClock(Console& c, uint32_t periods);
+// For a time base that sleeps between wake-ups, with the console's lock held: the first period at
+// which AdvanceClock would tell to wake the program (a pause's end, a sound's last period or its
+// end); UINT64_MAX while only the program can change that.
+uint64_t NextWakePeriod(const Console& c);

@@ -59,8 +59,9 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   ++menu.titleColumn;
   if (menu.titleColumn == 36) menu.titleColumn = 34;
 
-  // The pass's pace; the wait also shows what the pass drew.
-  PauseForPeriods(c, kMenuPassPause_periods);
+  // The pass's pace, cut short by a key so that it is answered at once; the wait also shows
+  // what the pass drew.
+  PauseForPeriodsOrKey(c, kMenuPassPause_periods);
 
   // Another launcher or an editor changed the catalogue: the list is drawn afresh.
   if (CatalogueChangedElsewhere(c, catalogue)) {

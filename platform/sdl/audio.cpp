@@ -86,6 +86,13 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   {
     // An item the program started on an idle output sounds from this buffer's first sample.
     std::lock_guard<std::mutex> held(c.lock);
+    if (a.handOverFrom != nullptr) {
+      // The stream's first buffer: the clock goes on from the silent time base's now.
+      if (HandClockToAudio(*a.handOverFrom, c)) c.wake.notify_all();
+      a.handOverFrom = nullptr;
+      a.originPeriod = c.speaker.clockPeriods;
+      a.itemsSeen = c.speaker.itemsStarted;
+    }
     pitchHz = SoundingPitch(c.speaker);
     NoteItemStarts(a, c.speaker, sample);
   }
@@ -143,7 +150,17 @@ bool OpenAudio(AudioOutput& a, Console& c) {
   return true;
 }
 
+void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent) {
+  a.openerDone = false;
+  a.opener = std::thread([&a, &c, &silent] {
+    a.handOverFrom = &silent;  // read by the callback only after the device has started
+    if (!OpenAudio(a, c)) a.handOverFrom = nullptr;
+    a.openerDone.store(true, std::memory_order_release);
+  });
+}
+
 void CloseAudio(AudioOutput& a) {
+  if (a.opener.joinable() && a.opener.get_id() != std::this_thread::get_id()) a.opener.join();
   if (a.device != 0) SDL_CloseAudioDevice(a.device);  // waits for a running callback
   a.device = 0;
   if (a.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -151,6 +168,7 @@ void CloseAudio(AudioOutput& a) {
 }
 
 bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event) {
+  if (!a.openerDone.load(std::memory_order_acquire)) return false;  // not ours yet
   if (event.type != SDL_AUDIODEVICEREMOVED || event.adevice.iscapture != 0 || a.device == 0 ||
       event.adevice.which != a.device) {
     return false;

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "console/speaker_voice.h"
+#include "platform/sdl/silent_time_base.h"
 
 // For measurements: where in the stream each item began, filled by the callback into room its
 // owner made before the output opened (the callback never allocates).
@@ -30,6 +32,10 @@ struct AudioOutput {
   SDL_AudioFormat format = 0;
   int bytesPerSample = 0;
   uint64_t originPeriod = 0;  // the clock's period at the stream's first sample
+  // Opening in the background: the silent time base keeps the clock until the first buffer.
+  std::thread opener;
+  std::atomic<bool> openerDone{true};
+  SilentTimeBase* handOverFrom = nullptr;  // the audio thread's once the device runs
 
   // The audio thread's own.
   SpeakerVoice voice;
@@ -46,6 +52,11 @@ inline constexpr int kAudioBufferSamples = 256;  // about 5 ms: the program is w
 // Opens the default audio device and starts the time base on it. False, said once on standard
 // error, when there is none: the caller then keeps the pace with the silent time base.
 bool OpenAudio(AudioOutput& a, Console& c);
+// Opens the audio device on a thread of its own, so that the window does not wait for it (where
+// no device exists, finding that out takes about 0.1 s). `silent` keeps the clock meanwhile and
+// hands it over on the stream's first buffer, so no tone is lost or moved; without a device it
+// goes on.
+void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent);
 void CloseAudio(AudioOutput& a);
 // True when `event` tells that our device went away; the output is closed then and the caller
 // goes on with the silent time base.

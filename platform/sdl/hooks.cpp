@@ -31,7 +31,15 @@ void AnswerShow(SdlPlatform& p) {
 namespace platform {
 
 void Wait(Console& c, std::unique_lock<std::mutex>& held, const WaitCondition& done) {
-  c.wake.wait(held, [&] { return done(c); });
+  SdlPlatform& p = Of(c);
+  for (;;) {
+    // A silent time base sleeps between the moments it must wake the program: the clock is
+    // brought to now before the program looks at it.
+    CatchUpSilentClock(p.silent, c);
+    if (done(c)) return;
+    NoteProgramWaits(p.silent, c);
+    c.wake.wait(held);
+  }
 }
 
 void FramePublished(Console& c) {

@@ -27,9 +27,7 @@ bool OpenWindow(SdlPlatform& p, const WindowPlacement& at) {
   p.window = SDL_CreateWindow("Merrymakers", at.x, at.y, at.width, at.height, flags);
   if (p.window == nullptr) return false;
   SDL_SetWindowMinimumSize(p.window, 320, 240);
-  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
-  return p.renderer != nullptr;
+  return CreatePresenter(p);
 }
 
 void ToggleFullScreen(SdlPlatform& p) {
@@ -89,8 +87,10 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  AudioOutput audio;  // the sound card is the clock; without one the steady clock keeps the pace
-  if (!OpenAudio(audio, c)) StartSilentTimeBase(p);
+  // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
+  AudioOutput audio;
+  StartSilentTimeBase(p);
+  OpenAudioInBackground(audio, c, p.silent);
   SDL_StartTextInput();
 
   int status = 0;
@@ -118,10 +118,7 @@ int main(int argc, char** argv) {
       } else if (AudioDeviceLost(audio, event)) {
         StartSilentTimeBase(p);
       } else if (event.type == SDL_WINDOWEVENT) {
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          PresentFrame(p, true);
-        }
+        PresentOnWindowEvent(p, event.window);
       } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN &&
                  (event.key.keysym.mod & KMOD_ALT) != 0) {
         ToggleFullScreen(p);

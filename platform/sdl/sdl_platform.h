@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/silent_time_base.h"
 #include "platform/sdl/window_state.h"
 
 struct SdlPlatform {
   Console* console = nullptr;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;  // the frame enlarged by whole factors
+  PresentPath path = PresentPath::kRenderer;
+  SurfacePresenter surface;          // the window surface path
+  SDL_Renderer* renderer = nullptr;  // the renderer path
+  SDL_Texture* texture = nullptr;    // the frame enlarged by whole factors
   int textureWidth = 0, textureHeight = 0;
   std::vector<uint32_t> rgb;  // the frame in RGB, one pixel a pixel
   uint64_t presentedSequence = 0;
@@ -29,9 +33,8 @@ struct SdlPlatform {
   // events that came meanwhile (guarded by the console's lock).
   uint64_t showsAsked = 0, showsAnswered = 0;
 
-  // The silent time base, used when no audio device is open.
-  std::thread silentTimeBase;
-  std::atomic<bool> silentRunning{false};
+  // The time base while no audio device is open: from the start until one is, or without one.
+  SilentTimeBase silent;
 };
 
 // Our own events, numbered from SdlPlatform::eventBase.
@@ -45,6 +48,10 @@ void AnswerShow(SdlPlatform& p);
 void PresentFrame(SdlPlatform& p, bool force);
 void DestroyPresenter(SdlPlatform& p);
 
-// The time base driven by the steady clock, for a machine without an audio device.
-void StartSilentTimeBase(SdlPlatform& p);
-void StopSilentTimeBase(SdlPlatform& p);
+// The time base driven by the steady clock, until an audio device takes over or without one.
+inline void StartSilentTimeBase(SdlPlatform& p) {
+  StartSilentTimeBase(p.silent, *p.console);
+}
+inline void StopSilentTimeBase(SdlPlatform& p) {
+  StopSilentTimeBase(p.silent, *p.console);
+}

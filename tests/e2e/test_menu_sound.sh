@@ -27,6 +27,7 @@ record_menu() {
       [ "$(python3 "$sound" count "$file" "$TUNE")" -ge 1 ] && break
       sleep 0.25
     done
+    sleep 0.5   # the jingles that follow the tune are recorded too, however late it was found
   fi
   press_last "$win" q
   expect_exit 0

@@ -1,0 +1,69 @@
+// The two ways a frame reaches the window: SDL's renderer where OpenGL runs on a GPU, or the
+// CPU scaling straight into the window surface where OpenGL would be software.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/scaler.h"
+
+struct SdlPlatform;
+
+enum class PresentPath { kRenderer, kSurface };
+
+// What the choice of path looks at, gathered before any OpenGL context exists.
+struct PresenterClues {
+  std::string framebufferAcceleration;  // SDL_FRAMEBUFFER_ACCELERATION, empty when unset
+  std::string renderDriver;             // SDL_RENDER_DRIVER
+  std::string libglAlwaysSoftware;      // LIBGL_ALWAYS_SOFTWARE
+  std::string galliumDriver;            // GALLIUM_DRIVER
+  bool renderNodeKnown = false;         // whether the system tells about render nodes
+  bool renderNode = false;              // a /dev/dri/renderD* node exists
+  bool x11 = false;                     // the window is on an X server
+  bool x11DirectRendering = false;      // the X server offers DRI3 or DRI2
+};
+
+// Where a user's SDL variable asks for one path, it wins; otherwise the surface wherever
+// OpenGL would be software.
+PresentPath ChoosePresentPath(const PresenterClues& clues);
+// True when the user's SDL variables ask for a path.
+bool PathForcedByUser(const PresenterClues& clues);
+// Whether the window's X server offers direct rendering (DRI3 or DRI2); true when unknown.
+bool XServerRendersDirectly(SDL_Window* window);
+// A GL_RENDERER string of a software rasterizer.
+bool SoftwareGlRenderer(const std::string& glRenderer);
+
+// The window surface path's own state (main thread).
+struct SurfacePresenter {
+  ScaleMaps maps;
+  ScaleScratch scratch;
+  std::vector<uint32_t> pixels;    // the frame in the surface's format, when it is not 0xRRGGBB
+  std::vector<uint32_t> staging;   // a whole window, for surfaces that are not 32-bit
+  SDL_Surface* surface = nullptr;  // the surface the borders were filled on
+  bool tooLargeSaid = false;
+};
+
+// The renderer path's work for one frame, `rgb` being the frame in 0xRRGGBB.
+void PresentWithRenderer(SdlPlatform& p, const std::vector<uint32_t>& rgb, int width, int height);
+// Draws the frame with `renderer` into an output of outWidth x outHeight, as the window shows it
+// (used by the window, and by tests on a software renderer).
+bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textureWidth,
+                      int& textureHeight, const std::vector<uint32_t>& rgb, int width, int height,
+                      int outWidth, int outHeight);
+// The surface path's work for one frame.
+void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const std::vector<uint32_t>& rgb,
+                      int width, int height);
+// Scales the frame into `surface` (any format), as the window surface shows it.
+bool DrawOnSurface(SurfacePresenter& s, SDL_Surface* surface, const std::vector<uint32_t>& rgb,
+                   int width, int height);
+
+// Says once, until a window of a drawable size comes, that the window is too large to draw.
+void SayWindowTooLarge(bool& said, int width, int height);
+
+// Picks and sets up the path for the window just opened; false when neither can show anything.
+bool CreatePresenter(SdlPlatform& p);
+// A window event that may need the frame again (shown, restored, exposed, resized).
+void PresentOnWindowEvent(SdlPlatform& p, const SDL_WindowEvent& event);

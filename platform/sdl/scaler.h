@@ -1,0 +1,85 @@
+// The picture's fit to the window and the CPU scaler of the window-surface presenter. Both
+// presenters show the same picture: the largest 4:3 rectangle of the window, black around it,
+// the frame enlarged by whole factors (sharp), then fitted smoothly (two taps, blended only
+// where two enlarged pixels meet). No SDL here: the scaler works on 32-bit pixels of any
+// byte-channel order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Beyond this the picture stops growing (centred, black around), so that a huge window costs
+// no more than a large screen.
+inline constexpr int kMaxPictureWidth = 8192;
+inline constexpr int kMaxPictureHeight = 6144;
+inline constexpr int kMaxEnlargedSide = 8192;  // of the whole-factor enlargement
+// A window larger than this is not drawn at all: its pixels alone would take gigabytes.
+inline constexpr int64_t kMaxOutputPixels = int64_t{8192} * 8192;
+inline bool OutputTooLarge(int width, int height) {
+  return static_cast<int64_t>(width) * height > kMaxOutputPixels;
+}
+
+struct PictureGeometry {
+  int x = 0, y = 0, width = 0, height = 0;  // the picture's rectangle in the output
+  int enlargeX = 1, enlargeY = 1;           // the whole factors before the smooth fit
+};
+
+// The picture of a sourceWidth x sourceHeight frame in an outWidth x outHeight output; the
+// enlargement stays within maxEnlargedWidth x maxEnlargedHeight.
+PictureGeometry FitPicture(int sourceWidth, int sourceHeight, int outWidth, int outHeight,
+                           int maxEnlargedWidth = kMaxEnlargedSide,
+                           int maxEnlargedHeight = kMaxEnlargedSide);
+
+// One axis of the fit: for each output pixel, the source pixel of its first tap and the weight
+// (of 256) of the second, the next source pixel; weight 0 takes the first alone.
+struct ScaleAxis {
+  std::vector<int32_t> source;
+  std::vector<int32_t> next;  // the second tap: source + 1, or source itself at the edge
+  std::vector<uint16_t> weight;
+};
+ScaleAxis MakeScaleAxis(int sourceCount, int enlarge, int outCount);
+
+// A row's columns as runs: `solid` columns of one source pixel, then, when `weight` is not 0,
+// one column blending it with the next source pixel.
+struct ColumnRun {
+  int32_t source = 0;
+  uint16_t solid = 0;
+  uint16_t weight = 0;
+};
+std::vector<ColumnRun> MakeColumnRuns(const ScaleAxis& columns);
+
+// Worked out when the window's or the frame's size changes.
+struct ScaleMaps {
+  int sourceWidth = 0, sourceHeight = 0;
+  int outWidth = 0, outHeight = 0;
+  PictureGeometry picture;
+  ScaleAxis columns, rows;
+  std::vector<ColumnRun> runs;  // the columns, as the rows are built
+};
+ScaleMaps MakeScaleMaps(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
+bool MapsFit(const ScaleMaps& m, int sourceWidth, int sourceHeight, int outWidth, int outHeight);
+
+// Rows of output reused from frame to frame.
+struct ScaleScratch {
+  std::vector<uint32_t> rowA, rowB;
+};
+
+// Blends two rows of pixels byte by byte, `weight` (0..256) of the second.
+void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count, uint32_t weight);
+
+// Scales `source` (sourceWidth x sourceHeight pixels, already in the output's format) into
+// `out` (outWidth x outHeight, `pitch` pixels a row). Each distinct output row is built once from
+// the column map; rows that repeat are copied. With `fillBorders` the outside of the picture is
+// set to `black`.
+void ScaleFrame(const ScaleMaps& m, const uint32_t* source, uint32_t* out, ptrdiff_t pitch,
+                ScaleScratch& scratch, bool fillBorders, uint32_t black);
+
+// Mixes two pixels byte by byte, `weight` (0..256) of the second.
+inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const uint32_t ag =
+      ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  return rb | (ag << 8);
+}

@@ -1,0 +1,78 @@
+// The silent time base: it keeps the program's pace from the steady clock, sleeps while nothing
+// is due, and hands the clock over to the audio output without a jump back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+class SilentTimeBaseTest : public ::testing::Test {
+ protected:
+  SilentTimeBaseTest() {
+    p.console = &c;
+    c.platform = &p;
+  }
+  ~SilentTimeBaseTest() override { StopSilentTimeBase(p); }
+
+  uint64_t Clock() {
+    std::lock_guard<std::mutex> held(c.lock);
+    return c.speaker.clockPeriods;
+  }
+
+  Console c;
+  SdlPlatform p;
+};
+
+TEST_F(SilentTimeBaseTest, AWaitForAKeyLetsItSleep) {
+  StartSilentTimeBase(p);
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+      std::lock_guard<std::mutex> held(c.lock);
+      PushKey(c.keyboard, "x");
+    }
+    c.wake.notify_all();
+  });
+  WaitUntil(c, [](const Console& con) { return !con.keyboard.typeAhead.empty(); });
+  typist.join();
+  std::lock_guard<std::mutex> held(c.lock);
+  EXPECT_LE(p.silent.wakeUps, 3u) << "a still screen wakes nothing (it used to be every 2 ms)";
+  EXPECT_GE(c.speaker.clockPeriods, 150u) << "and the clock still shows the time that passed";
+}
+
+TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
+  StartSilentTimeBase(p);
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t from = Clock();
+  PauseForPeriods(c, 58);  // about 100 ms
+  EXPECT_GE(Clock(), from + 58);
+  // Three tones of 0.5 ticks: the third waits until the first is in its last period.
+  for (int n = 0; n < 3; ++n) PlayTone(c, 440, 0.5);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, (58 + 15) / kPeriodsPerSecond - 0.002);
+  std::lock_guard<std::mutex> held(c.lock);
+  EXPECT_LT(p.silent.wakeUps, 12u) << "woken at the deadlines only";
+}
+
+TEST_F(SilentTimeBaseTest, HandingTheClockOverStopsIt) {
+  StartSilentTimeBase(p);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  uint64_t handedOver = 0;
+  {
+    std::lock_guard<std::mutex> held(c.lock);
+    HandClockToAudio(p.silent, c);
+    handedOver = c.speaker.clockPeriods;
+  }
+  EXPECT_GE(handedOver, 15u) << "brought to now first";
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(Clock(), handedOver) << "from now on only the audio output moves the clock";
+  StartSilentTimeBase(p);  // as after the device went away: on from where the clock stands
+  PauseForPeriods(c, 5);
+  EXPECT_GE(Clock(), handedOver + 5);
+}
+
+}  // namespace
