@@ -66,8 +66,8 @@ for round in $(seq "$rounds"); do
   for _ in $(seq 1000); do [ -s "$work/run/ended" ] && break; sleep 0.005; done
   [ -s "$work/run/ended" ] || { echo "bench_return: the game did not run" >&2; exit 1; }
   ended=$(cat "$work/run/ended")
-  # The old window goes with the old run (a new one may get the same id), then the new one maps.
-  for _ in $(seq 2000); do xwininfo -id "$win" >/dev/null 2>&1 || break; sleep 0.002; done
+  # The old window was hidden when the game started and never shows again; the first visible
+  # one is the new run's (it may well get the old one's id, so the id tells nothing).
   new=""
   for _ in $(seq 2000); do
     new=$(visible_window)
