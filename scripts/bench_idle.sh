@@ -7,6 +7,7 @@
 # unless DISPLAY is set. BUILD=dir picks the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib_xvfb.sh
 build=$(readlink -f "${BUILD:-build}")
 merry="$build/merry20"
 [ -x "$merry" ] || { echo "bench_idle: no $merry (build first)" >&2; exit 1; }
@@ -24,17 +25,7 @@ trap cleanup EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-none}"
 
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X${n}-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo >/dev/null 2>&1 && break
-    kill "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  [ -n "$xvfb" ] || { echo "bench_idle: cannot start Xvfb" >&2; exit 1; }
+  start_bench_xvfb bench_idle
 fi
 
 # The probe that notes presents, and the bare presenter, built here from bench/.

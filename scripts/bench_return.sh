@@ -5,6 +5,7 @@
 # and the medians. BUILD=dir picks the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib_xvfb.sh
 build=$(readlink -f "${BUILD:-build}")
 merry="$build/merry20"
 rounds=${ROUNDS:-5}
@@ -20,17 +21,7 @@ cleanup() {
 trap cleanup EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11
 
-for n in $(seq 150 199); do
-  [ -e "/tmp/.X${n}-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$xvfb" 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$xvfb" ] || { echo "bench_return: cannot start Xvfb" >&2; exit 1; }
+start_bench_xvfb bench_return
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
