@@ -165,6 +165,17 @@ press_last() {
   xdotool keyup "$2"
 }
 
+# Chooses game $2 in window $1 from the menu: any key, the number, yes. The window goes as the
+# game starts.
+choose_game() {
+  press "$1" space
+  sleep 0.3
+  type_text "$1" "$2"
+  press "$1" Return
+  type_text "$1" "y"
+  press_last "$1" Return
+}
+
 wait_for_file() {
   for _ in $(seq 100); do
     [ -e "$1" ] && return 0

@@ -21,12 +21,7 @@ expect_exit 0
 printf '%-30s%-30s' "Sleeper" "touch started;sleep 2;>done" >"$E2E_DIR/work/MERRYMKR.DAT"
 start_merry
 win=$(merry_window)
-press "$win" space
-sleep 0.3
-type_text "$win" "1"
-press "$win" Return
-type_text "$win" "y"
-press_last "$win" Return
+choose_game "$win" 1
 wait_for_file "$E2E_DIR/work/started"
 kill -TERM "$MERRY_PID"
 sleep 0.5

@@ -60,12 +60,7 @@ no_visible_window() {
 # is the new run's: the old one is never shown again.
 play_game() {
   local win=$1
-  press "$win" space
-  sleep 0.3
-  type_text "$win" "1"
-  press "$win" Return
-  type_text "$win" "y"
-  press_last "$win" Return
+  choose_game "$win" 1
   wait_for_file "$WORK/started"
   no_visible_window || fail "the launcher's window is still shown while the game runs"
   grep -q '^MERRY20_WINDOW_STATE=' "$WORK/game.env" && fail "the game was handed the window state"
