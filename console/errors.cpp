@@ -7,17 +7,28 @@
 
 std::string_view ErrorMessage(int number) {
   switch (number) {
-    case kIllegalFunctionCall: return "Illegal function call";
-    case kOutOfMemory: return "Out of memory";
-    case kFileNotFound: return "File not found";
-    case kDeviceIoError: return "Device I/O error";
-    case kDiskFull: return "Disk full";
-    case kPermissionDenied: return "Permission denied";
-    case kDiskNotReady: return "Disk not ready";
-    case kDiskMediaError: return "Disk-media error";
-    case kPathFileAccessError: return "Path/File access error";
-    case kPathNotFound: return "Path not found";
-    default: return "Unprintable error";
+    case kIllegalFunctionCall:
+      return "Illegal function call";
+    case kOutOfMemory:
+      return "Out of memory";
+    case kFileNotFound:
+      return "File not found";
+    case kDeviceIoError:
+      return "Device I/O error";
+    case kDiskFull:
+      return "Disk full";
+    case kPermissionDenied:
+      return "Permission denied";
+    case kDiskNotReady:
+      return "Disk not ready";
+    case kDiskMediaError:
+      return "Disk-media error";
+    case kPathFileAccessError:
+      return "Path/File access error";
+    case kPathNotFound:
+      return "Path not found";
+    default:
+      return "Unprintable error";
   }
 }
 
@@ -53,7 +64,9 @@ void RaiseError(Console& c, int number) {
   trap.errorNumber = 0;
 }
 
-int ErrorNumber(const Console& c) { return c.trap.errorNumber; }
+int ErrorNumber(const Console& c) {
+  return c.trap.errorNumber;
+}
 
 void ContinueAfterError(Console& c) {
   c.trap.errorNumber = 0;
@@ -65,4 +78,6 @@ RoutineScope::RoutineScope(Console& c, const char* name) : console_(c) {
   c.trap.routines.push_back(name);
 }
 
-RoutineScope::~RoutineScope() { console_.trap.routines.pop_back(); }
+RoutineScope::~RoutineScope() {
+  console_.trap.routines.pop_back();
+}

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Console;
 
@@ -56,7 +56,9 @@ void ContinueAfterError(Console& c);
 
 // Raised by the console's operations when they are given a value outside their range; the
 // operation then does nothing more.
-inline void Refuse(Console& c) { RaiseError(c, kIllegalFunctionCall); }
+inline void Refuse(Console& c) {
+  RaiseError(c, kIllegalFunctionCall);
+}
 
 // Names the routine running in this scope in the report of an unhandled error.
 class RoutineScope {
