@@ -14,7 +14,7 @@ done
 prefix="$E2E_DIR/prefix"
 cmake --install "$BUILD" --prefix "$prefix" >"$E2E_DIR/install.log" || fail "cmake --install failed"
 expected=(
-  games/merry20
+  bin/merry20
   share/applications/merry20.desktop
   share/man/man6/merry20.6.gz
   share/doc/merry20/copyright
@@ -55,13 +55,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libsdl2-2.0-0; do
   [[ "$depends" == *"$library "* ]] || fail "the package does not depend on $library: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in the games section"
+[ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package is not in the x11 section"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$E2E_DIR/lintian.log" 2>&1 ||
   { cat "$E2E_DIR/lintian.log" >&2; fail "lintian reports errors"; }
 grep '^E:' "$E2E_DIR/lintian.log" && fail "lintian reports errors"
 
 root="$E2E_DIR/root"
 dpkg -x "$deb" "$root"
-version=$("$root/usr/games/merry20" --version) || fail "the packaged binary does not start"
+version=$("$root/usr/bin/merry20" --version) || fail "the packaged binary does not start"
 [[ "$version" =~ ^merry20\ [0-9]+\.[0-9]+ ]] || fail "the packaged binary says: $version"
 echo "PASS"
