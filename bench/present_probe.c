@@ -27,9 +27,9 @@ static long long Now_ns(void) {
 
 /* Where the frame rectangle named by MERRY_PROBE_RECT lies in an output of w x h; 0 without one. */
 static int ProbeRect(int w, int h, SDL_Rect* r) {
-  const char* spec = getenv("MERRY_PROBE_RECT");
+  const char* given = getenv("MERRY_PROBE_RECT");
   int x = 0, y = 0, rw = 0, rh = 0;
-  if (spec == NULL || sscanf(spec, "%d,%d,%d,%d", &x, &y, &rw, &rh) != 4) return 0;
+  if (given == NULL || sscanf(given, "%d,%d,%d,%d", &x, &y, &rw, &rh) != 4) return 0;
   int dw = w, dh = w * 3 / 4;
   if (dh > h) {
     dh = h;
