@@ -32,6 +32,7 @@ bool OpenWindow(SdlPlatform& p, const WindowPlacement& at) {
 
 void ToggleFullScreen(SdlPlatform& p) {
   const bool full = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) p.windowedPlace = CaptureWindowState(p.window);  // carried across a game's restart
   SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
@@ -82,11 +83,13 @@ int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!StartVideo()) return 1;
   p.eventBase = SDL_RegisterEvents(kEventCount);
-  if (!OpenWindow(p, StartPlacement(handedOn, line.fullScreen))) {
+  const WindowPlacement placement = StartPlacement(handedOn, line.fullScreen);
+  if (!OpenWindow(p, placement)) {
     std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
+  p.windowedPlace = WindowedPlaceAtStart(handedOn, placement);
   // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
   AudioOutput audio;
   StartSilentTimeBase(p);
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
         if (bringToFront) BringWindowToFront(p.window);
         bringToFront = false;
       } else if (event.type == p.eventBase + kHideEvent) {
-        p.windowAtGame = CaptureWindowState(p.window);  // a hidden window's place is not reliable
+        // A hidden window's place is not reliable: it is taken now.
+        p.windowAtGame = WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
         SDL_HideWindow(p.window);
         showOnNextFrame = false;
       } else if (event.type == p.eventBase + kShowEvent) {
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
   program.join();
   const WindowState leftAs = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
                                  ? p.windowAtGame
-                                 : CaptureWindowState(p.window);
+                                 : WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
   CloseAudio(audio);
   StopSilentTimeBase(p);
   DestroyPresenter(p);

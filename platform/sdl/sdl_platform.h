@@ -28,7 +28,8 @@ struct SdlPlatform {
 
   Uint32 eventBase = 0;  // first of our user event types
   std::atomic<bool> presentPending{false};
-  WindowState windowAtGame;  // the window as it was when a launched game took the screen
+  WindowState windowAtGame;   // the window as it was when a launched game took the screen
+  WindowState windowedPlace;  // where a full-screen window goes back to (width 0: not known)
   // Back from a launched game: the program waits until the window's thread has taken in the
   // events that came meanwhile (guarded by the console's lock).
   uint64_t showsAsked = 0, showsAnswered = 0;

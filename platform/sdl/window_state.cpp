@@ -48,11 +48,12 @@ WindowPlacement DefaultPlacement(bool fullScreen, int display) {
 
 std::string EncodeWindowState(const WindowState& s, long processId) {
   char text[128];
-  if (s.fullScreen) {
-    std::snprintf(text, sizeof text, "1 %ld fullscreen %d", processId, s.display);
+  const char* mode = s.fullScreen ? "fullscreen" : "window";
+  if (s.fullScreen && s.width <= 0) {
+    std::snprintf(text, sizeof text, "1 %ld %s %d", processId, mode, s.display);
   } else {
-    std::snprintf(text, sizeof text, "1 %ld window %d %d %d %d %d", processId, s.display, s.x, s.y,
-                  s.width, s.height);
+    std::snprintf(text, sizeof text, "1 %ld %s %d %d %d %d %d", processId, mode, s.display, s.x,
+                  s.y, s.width, s.height);
   }
   return text;
 }
@@ -65,11 +66,9 @@ std::optional<WindowState> DecodeWindowState(std::string_view text, long process
   if (!display) return std::nullopt;
   WindowState s;
   s.display = static_cast<int>(*display);
-  if (words[2] == "fullscreen" && words.size() == 4) {
-    s.fullScreen = true;
-    return s;
-  }
-  if (words[2] != "window" || words.size() != 8) return std::nullopt;
+  s.fullScreen = words[2] == "fullscreen";
+  if (s.fullScreen && words.size() == 4) return s;
+  if ((!s.fullScreen && words[2] != "window") || words.size() != 8) return std::nullopt;
   const std::optional<long> x = Number(words[4], -kLargestCoordinate, kLargestCoordinate);
   const std::optional<long> y = Number(words[5], -kLargestCoordinate, kLargestCoordinate);
   const std::optional<long> width = Number(words[6], 1, kLargestCoordinate);
@@ -100,8 +99,34 @@ WindowPlacement PlaceWindow(const std::optional<WindowState>& handedOn, bool ful
   // A state that no longer fits keeps only its mode: full screen on the primary display, or a
   // window of the usual size in the middle of it.
   if (!WindowStateFits(s, displays)) return DefaultPlacement(s.fullScreen, 0);
-  if (s.fullScreen) return DefaultPlacement(true, s.display);
+  if (s.fullScreen) {
+    // Made full screen with the window it had before, so that leaving full screen goes back there.
+    WindowState windowed = s;
+    windowed.fullScreen = false;
+    if (s.width <= 0 || !WindowStateFits(windowed, displays))
+      return DefaultPlacement(true, s.display);
+    return {true, s.x, s.y, s.width, s.height};
+  }
   return {false, s.x, s.y, s.width, s.height};
+}
+
+WindowState WithWindowedPlace(WindowState now, const WindowState& windowed) {
+  if (!now.fullScreen) return now;
+  now.x = windowed.x;
+  now.y = windowed.y;
+  now.width = windowed.width;
+  now.height = windowed.height;
+  return now;
+}
+
+WindowState WindowedPlaceAtStart(const std::optional<WindowState>& handedOn,
+                                 const WindowPlacement& placement) {
+  if (!handedOn || !placement.fullScreen || handedOn->width <= 0) return {};
+  const WindowPlacement used{true, handedOn->x, handedOn->y, handedOn->width, handedOn->height};
+  if (!(placement == used)) return {};
+  WindowState windowed = *handedOn;
+  windowed.fullScreen = false;
+  return windowed;
 }
 
 std::optional<WindowState> TakeHandedOnWindowState() {

@@ -15,7 +15,8 @@ inline constexpr const char* kWindowStateVariable = "MERRY20_WINDOW_STATE";
 struct WindowState {
   bool fullScreen = false;
   int display = 0;  // SDL's display index
-  // A window's place (the position to ask for when it is made again) and inner size.
+  // A window's place (the position to ask for when it is made again) and inner size; for full
+  // screen, the window it goes back to when full screen is left (width 0: none known).
   int x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -42,6 +43,14 @@ bool WindowStateFits(const WindowState& state, const std::vector<SDL_Rect>& disp
 // window and full screen. A handed-on state wins over the flag: the flag was for the first start.
 WindowPlacement PlaceWindow(const std::optional<WindowState>& handedOn, bool fullScreenFlag,
                             const std::vector<SDL_Rect>& displays);
+
+// A full-screen state taken now, with the window it goes back to: `windowed`, the window as it was
+// before it went full screen (width 0 when it never was a window).
+WindowState WithWindowedPlace(WindowState now, const WindowState& windowed);
+// The window a full-screen start goes back to when full screen is left: the handed-on one when the
+// placement used it, otherwise none (width 0).
+WindowState WindowedPlaceAtStart(const std::optional<WindowState>& handedOn,
+                                 const WindowPlacement& placement);
 
 // Reads the variable and removes it from the environment: the game the launcher runs, and runs
 // after that, never see a value meant for one restart. Call it first thing.

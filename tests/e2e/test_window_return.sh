@@ -94,6 +94,15 @@ for round in 1 2; do
   is_full_screen "$win" && fail "the window came back in full screen (round $round)"
 done
 
+# Full screen from that window, a game: back in full screen, and leaving it gives that window back.
+xdotool key --window "$win" alt+Return
+wait_geometry "$win" "1280x1024+0+0"
+play_game "$win"
+win=$(merry_window)
+wait_geometry "$win" "1280x1024+0+0"
+xdotool key --window "$win" alt+Return
+wait_geometry "$win" "$placed"
+
 press_last "$win" q
 expect_exit 0
 

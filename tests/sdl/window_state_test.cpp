@@ -28,6 +28,15 @@ TEST(WindowState, AWindowAndFullScreenComeBackFromTheirText) {
   ASSERT_TRUE(full);
   EXPECT_TRUE(full->fullScreen);
   EXPECT_EQ(full->display, 2);
+  EXPECT_EQ(full->width, 0) << "no window to go back to";
+
+  // Full screen with the window it goes back to when full screen is left.
+  const std::optional<WindowState> fullWithWindow =
+      DecodeWindowState(EncodeWindowState({true, 0, 150, 120, 800, 600}, kSelf), kSelf);
+  ASSERT_TRUE(fullWithWindow);
+  EXPECT_TRUE(fullWithWindow->fullScreen);
+  EXPECT_EQ(fullWithWindow->x, 150);
+  EXPECT_EQ(fullWithWindow->width, 800);
 }
 
 TEST(WindowState, DamagedTextsAndOtherProcessesStatesAreRefused) {
@@ -85,6 +94,12 @@ TEST(WindowState, AStateThatStillFitsIsPutBackAndOneThatDoesNotTakesTheUsualPlac
        Centred(true, 1)},
       {"full screen on a display that went away", WindowState{true, 2, 0, 0, 0, 0}, false,
        Centred(true, 0)},
+      {"full screen with the window it goes back to",
+       WindowState{true, 1, 2000, 150, 1000, 700},
+       false,
+       {true, 2000, 150, 1000, 700}},
+      {"full screen whose window no longer fits", WindowState{true, 1, 2000, 150, 1300, 700}, false,
+       Centred(true, 1)},
       {"a window on the second display",
        WindowState{false, 1, 2000, 150, 1000, 700},
        false,
@@ -114,6 +129,26 @@ TEST(WindowState, AStateThatStillFitsIsPutBackAndOneThatDoesNotTakesTheUsualPlac
   }
   EXPECT_EQ(PlaceWindow(WindowState{false, 0, 10, 10, 800, 600}, false, {}), Centred(false, 0))
       << "no display known";
+}
+
+TEST(WindowState, FullScreenKeepsTheWindowItGoesBackTo) {
+  const WindowState windowed{false, 0, 150, 120, 800, 600};
+  const WindowState full = WithWindowedPlace({true, 0, 0, 0, 1280, 1024}, windowed);
+  EXPECT_TRUE(full.fullScreen);
+  EXPECT_EQ(full.x, 150);
+  EXPECT_EQ(full.height, 600);
+  EXPECT_EQ(WithWindowedPlace(windowed, {}).width, 800) << "a window is its own place";
+
+  // At the next start the full-screen window is made with that window, which Alt+Enter gives back.
+  const std::optional<WindowState> handedOn = full;
+  const WindowState back =
+      WindowedPlaceAtStart(handedOn, PlaceWindow(handedOn, false, kTwoDisplays));
+  EXPECT_FALSE(back.fullScreen);
+  EXPECT_EQ(back.x, 150);
+  EXPECT_EQ(back.width, 800);
+  // Not when the placement did not use it (it did not fit) or there was none.
+  EXPECT_EQ(WindowedPlaceAtStart(handedOn, Centred(true, 0)).width, 0);
+  EXPECT_EQ(WindowedPlaceAtStart(std::nullopt, Centred(true, 0)).width, 0);
 }
 
 TEST(WindowState, TakingTheStateRemovesItFromTheEnvironment) {
