@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/host_system.h"
 #include "console/platform_hooks.h"
+#include "console/program.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ struct HiddenWindow {
   HiddenWindow& operator=(const HiddenWindow&) = delete;
 };
 
-// The pause before the key that leaves the notice of a command that could not run, so that keys
-// typed in that moment do not hide it at once (about half a second).
-constexpr uint64_t kNoticePausePeriods = 291;
-
 bool QuitRequested(Console& c) {
   std::lock_guard<std::mutex> held(c.lock);
   return c.quitRequested;
@@ -48,17 +45,8 @@ std::string_view NotRunReason(const ShellOutcome& outcome) {
 // message went to a standard error that nobody sees when the launcher was started from the
 // desktop, and the launcher coming back at once would look as if the game had run.
 void CommandNotRunNotice(Console& c, std::string_view command, std::string_view reason) {
-  if (c.display.mode != 0) SelectMode(c, 0, 0, 0, 0);
-  SetTextGrid(c, 80, 25);
-  if (CurrentPosition(c).column != 1) WriteText(c, "", true);
-  WriteText(c, std::string(command) + ": " + std::string(reason), true);
-  WriteText(c, "Hit any key to return to the menu", false);
-  PauseForPeriods(c, kNoticePausePeriods);
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    c.keyboard.typeAhead.clear();
-  }
-  WaitKey(c);
+  TellOnTextScreen(c, std::string(command) + ": " + std::string(reason),
+                   "Hit any key to return to the menu");
 }
 
 }  // namespace

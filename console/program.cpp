@@ -8,9 +8,8 @@
 
 namespace {
 
-// The pause after the report before a key is taken, so that keys typed in the moment of the
-// error do not hide the report at once (about half a second).
-constexpr uint64_t kReportPausePeriods = 291;
+// The pause before a key is taken (about half a second).
+constexpr uint64_t kTellPausePeriods = 291;
 
 std::string ReportLine(const BasicError& error) {
   std::string line{ErrorMessage(error.number)};
@@ -47,18 +46,22 @@ int ReportUnhandledError(Console& c, const BasicError& error) {
   if (!error.detail.empty()) std::fprintf(stderr, "merry20: %s\n", error.detail.c_str());
   std::fprintf(stderr, "%s (error %d)\n", line.c_str(), error.number);
   SilenceSpeaker(c);
-  ShowTextScreen(c);
-  WriteText(c, line, true);
-  WriteText(c, "Hit any key to return to system", false);
   try {
-    PauseForPeriods(c, kReportPausePeriods);
-    {
-      std::lock_guard<std::mutex> held(c.lock);
-      c.keyboard.typeAhead.clear();
-    }
-    WaitKey(c);
+    TellOnTextScreen(c, line, "Hit any key to return to system");
   } catch (const ProgramEnd&) {
     // The window was closed instead of a key: the error's status stands.
   }
   return 255;
+}
+
+void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt) {
+  ShowTextScreen(c);
+  WriteText(c, line, true);
+  WriteText(c, prompt, false);
+  PauseForPeriods(c, kTellPausePeriods);
+  {
+    std::lock_guard<std::mutex> held(c.lock);
+    c.keyboard.typeAhead.clear();
+  }
+  WaitKey(c);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "console/errors.h"
 
@@ -13,3 +14,8 @@ int RunProgram(Console& c, const std::function<void(Console&)>& main);
 
 // Shows the report of an unhandled error and gives its exit status.
 int ReportUnhandledError(Console& c, const BasicError& error);
+
+// Shows `line` and then `prompt` on the plain 80x25 text screen in light grey on black and takes
+// one key; keys typed in the first half second are thrown away, so that keys typed in the moment
+// the screen comes do not hide it at once.
+void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt);
