@@ -56,6 +56,8 @@ struct Catalogue {
 
 // The record count of a file of `length_bytes` bytes: length / 60.0, rounded half to even.
 int CountRecords(int64_t length_bytes);
+// The same count without the bound of `gameCount`: every record the length implies.
+int64_t RecordsInLength(int64_t length_bytes);
 // Copies at most 30 characters of `text` into `field` and fills the rest with blanks.
 void StoreField(std::array<char, kFieldLength>& field, std::string_view text);
 std::string FieldText(const std::array<char, kFieldLength>& field);

@@ -190,13 +190,6 @@ int64_t ChosenRecord(Console& c, Catalogue& catalogue, int number, int64_t count
   return found;
 }
 
-int64_t RecordsIn(int64_t length_bytes) {
-  // As CountRecords, without its bound: a removal looks at every record the length implies.
-  const int64_t whole = length_bytes / kRecordBytes;
-  const int64_t rest = length_bytes % kRecordBytes;
-  return whole + (rest > 30 || (rest == 30 && whole % 2 == 1) ? 1 : 0);
-}
-
 // The new catalogue while it is written: removed again unless it took the old one's place.
 struct NewFile {
   NewFile() = default;
@@ -252,7 +245,7 @@ void RemoveGame(Console& c, Catalogue& catalogue, int number) {
   BeginChange(c, catalogue, lock);
   struct stat old {};
   if (fstat(catalogue.fileDescriptor, &old) != 0) RaiseFileError(c, errno);
-  const int64_t count = RecordsIn(static_cast<int64_t>(old.st_size));
+  const int64_t count = RecordsInLength(static_cast<int64_t>(old.st_size));
   std::vector<GameEntry> block;
   const int64_t removed = ChosenRecord(c, catalogue, number, count, block);
   block = {};

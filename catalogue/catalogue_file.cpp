@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -157,10 +156,17 @@ Catalogue::~Catalogue() {
   CloseCatalogue(*this);
 }
 
+int64_t RecordsInLength(int64_t length_bytes) {
+  // length / 60 rounded to the nearest whole number, halves to the even neighbour: 90 bytes
+  // count 2, 150 count 2, 30 count 0. In whole numbers, exact at any length.
+  const int64_t whole = length_bytes / static_cast<int64_t>(kRecordLength);
+  const int64_t rest = length_bytes % static_cast<int64_t>(kRecordLength);
+  const int64_t half = static_cast<int64_t>(kRecordLength) / 2;
+  return whole + (rest > half || (rest == half && whole % 2 == 1) ? 1 : 0);
+}
+
 int CountRecords(int64_t length_bytes) {
-  // The default rounding mode rounds halves to the even neighbour: 90 bytes count 2, 150 count 2.
-  const double count = std::nearbyint(static_cast<double>(length_bytes) / 60.0);
-  return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+  return static_cast<int>(std::min<int64_t>(RecordsInLength(length_bytes), INT_MAX));
 }
 
 void StoreField(std::array<char, kFieldLength>& field, std::string_view text) {
