@@ -160,7 +160,6 @@ int main(int argc, char** argv) {
   CloseAudio(audio);
   StopSilentTimeBase(p);
   DestroyPresenter(p);
-  SDL_DestroyRenderer(p.renderer);
   SDL_DestroyWindow(p.window);
   SDL_Quit();
   if (restart) {
