@@ -72,8 +72,8 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInterrupt {
-  }, oldQuit{};
+  struct sigaction oldInterrupt {};
+  struct sigaction oldQuit {};
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
