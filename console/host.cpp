@@ -41,10 +41,21 @@ std::string_view NotRunReason(const ShellOutcome& outcome) {
   return {};
 }
 
-// Says on the text screen that a command could not run, and waits for a key: the shell's own
-// message went to a standard error that nobody sees when the launcher was started from the
-// desktop, and the launcher coming back at once would look as if the game had run.
-void CommandNotRunNotice(Console& c, std::string_view command, std::string_view reason) {
+// The name of the crash that ended the game, empty when it was not one: the shell itself killed
+// (a game it ran in its own place), or the shell saying so of the game it waited for.
+std::string_view CrashReason(const ShellOutcome& outcome) {
+  if (outcome.endSignal != 0) return CrashSignalName(outcome.endSignal);
+  if (outcome.exitStatus > kShellSignalBase) {
+    return CrashSignalName(outcome.exitStatus - kShellSignalBase);
+  }
+  return {};
+}
+
+// Says on the text screen that a command could not run or crashed, and waits for a key: the
+// shell's own message went to a standard error that nobody sees when the launcher was started
+// from the desktop, and the launcher coming back at once would look as if the game had run, or
+// ended as it should.
+void CommandEndNotice(Console& c, std::string_view command, std::string_view reason) {
   TellOnTextScreen(c, std::string(command) + ": " + std::string(reason),
                    "Hit any key to return to the menu");
 }
@@ -65,10 +76,11 @@ void RunCommand(Console& c, std::string_view command) {
     return RaiseError(c, kOutOfMemory);
   }
   if (outcome.startError != 0) return RaiseError(c, kIllegalFunctionCall);
-  const std::string_view reason = NotRunReason(outcome);
+  std::string_view reason = NotRunReason(outcome);
+  if (reason.empty()) reason = CrashReason(outcome);
   // After an interactive shell the status is that of the last command the user typed there.
   if (!reason.empty() && !command.empty() && !QuitRequested(c)) {
-    CommandNotRunNotice(c, command, reason);
+    CommandEndNotice(c, command, reason);
   }
 }
 

@@ -19,8 +19,9 @@ inline constexpr size_t kLongestCommand = 124;
 // Runs the text through the host's shell, as one operand, and waits for it; the empty text runs
 // the shell interactively. The launcher's window is hidden meanwhile and the speaker silenced.
 // The command's exit status is its own business, except when the shell says it could not run
-// the command at all: then the text screen names the command and the reason, and a key is
-// waited for.
+// the command at all, or the command crashed (ended by a signal such as a segmentation fault, not
+// one by which a user ends a program): then the text screen names the command and the reason,
+// and a key is waited for.
 void RunCommand(Console& c, std::string_view command);
 // Winds the program down and asks the platform to start the launcher's own executable afresh
 // with the same arguments (RestartRequest). A quit asked for meanwhile (the window closed, the
@@ -36,6 +37,10 @@ int FileErrorNumber(int errnoValue);
 // that the display connection or a file opened later cannot take their place and receive what
 // is written to standard error. Called first thing in main.
 void OpenClosedStandardStreams();
+
+// Notes the absolute path of the launcher's own executable, or takes the one the previous run of
+// this process handed on (and removes it from the environment). Called first thing in main.
+void RememberOwnExecutable();
 
 // Replaces the process by a new run of its own executable with these arguments (`argv[0]`
 // first), in the same working directory. Used by the platform once it has wound itself down

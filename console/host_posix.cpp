@@ -1,5 +1,5 @@
 // The host system on POSIX: the shell started through posix_spawn, and the launcher's own
-// executable named by the system (/proc/self/exe on Linux), not looked up by a file name.
+// executable started again by its own path, never looked up by a file name.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,28 +10,11 @@
 
 #include "console/host_system.h"
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
 extern char** environ;
 
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
-
-std::string SelfPath() {
-#ifdef __APPLE__
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string path(size, '\0');
-  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
-  path.resize(std::strlen(path.c_str()));
-  return path;
-#else
-  return "/proc/self/exe";
-#endif
-}
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
   std::vector<char*> pointers;
@@ -88,20 +71,39 @@ ShellOutcome RunShellAndWait(const std::string& command) {
     while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
     if (ended == child && WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+    if (ended == child && WIFSIGNALED(status)) outcome.endSignal = WTERMSIG(status);
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return outcome;
 }
 
+std::string_view CrashSignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "Segmentation fault";
+    case SIGBUS:
+      return "Bus error";
+    case SIGILL:
+      return "Illegal instruction";
+    case SIGFPE:
+      return "Floating point exception";
+    case SIGABRT:
+      return "Aborted";
+    default:
+      return {};
+  }
+}
+
 bool CanStartSelf() {
-  const std::string path = SelfPath();
-  return !path.empty() && access(path.c_str(), X_OK) == 0;
+  return access(OwnExecutableToStart().c_str(), X_OK) == 0;
 }
 
 int ExecuteSelf(const std::vector<std::string>& argv) {
   std::vector<std::string> args = argv;
   std::vector<char*> pointers = ArgumentPointers(args);
-  execv(SelfPath().c_str(), pointers.data());
+  const std::string path = OwnExecutableToStart();
+  HandOnOwnExecutable();
+  execv(path.c_str(), pointers.data());
   return errno;
 }

@@ -3,22 +3,38 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a command run through the shell ended.
 struct ShellOutcome {
   int startError = 0;   // the errno value that kept the shell from starting, 0 when it ran
   int exitStatus = -1;  // the shell's exit status; -1 when it was ended by a signal
+  int endSignal = 0;    // the signal that ended the shell, 0 when it exited
 };
 
 // The exit statuses by which a POSIX shell says it could not run the command: found but not
 // runnable (126), not found (127).
 inline constexpr int kShellCannotExecute = 126;
 inline constexpr int kShellNotFound = 127;
+// A POSIX shell tells of a command ended by signal n with the exit status 128 + n.
+inline constexpr int kShellSignalBase = 128;
+
+// The name of a signal that means the program crashed (a segmentation fault, an abort...), as
+// the host's shells write it ("Segmentation fault"); empty for any other signal, such as those
+// by which a user ends a program.
+std::string_view CrashSignalName(int signal);
 
 // Runs `command` (UTF-8) through the host's shell, or the shell alone when it is empty, and
 // waits for it to end.
 ShellOutcome RunShellAndWait(const std::string& command);
+
+// The file to start the launcher again from: the path of its own executable noted at the first
+// start (RememberOwnExecutable) while that is still an executable file, else the image the
+// process runs (/proc/self/exe on Linux).
+std::string OwnExecutableToStart();
+// Puts the noted path into the environment for the re-execution that follows at once.
+void HandOnOwnExecutable();
 
 // Whether the launcher's own executable can be started again.
 bool CanStartSelf();

@@ -3,6 +3,9 @@
 // window through a connection of their own) notice together, and two exits at once crash in the
 // exit handlers. Here exactly one thread ends the process, with one line and status 1; the
 // catalogue needs no winding up, since it is whole on disk at every moment.
+// A request the display refuses (a window the window manager has just destroyed, such as the
+// frame of a window being hidden) is no reason to end: Xlib's own answer would be exit; here it
+// is told once on standard error and the program goes on.
 #include "platform/sdl/display_connection.h"
 
 #include <SDL.h>
@@ -52,7 +55,21 @@ int DisplayLost(Display* /*display*/) {
   for (;;) pause();  // another thread is ending the process; Xlib must not go on here
 }
 
-// SDL loads Xlib itself when it uses X11; the handler goes into that same library.
+std::atomic_flag refusalTold = ATOMIC_FLAG_INIT;
+
+int RequestRefused(Display* /*display*/, XErrorEvent* error) {
+  if (!refusalTold.test_and_set()) {
+    std::fprintf(stderr,
+                 "merry20: the display refused a request (error %d, request %d, resource 0x%lx); "
+                 "such refusals are ignored\n",
+                 error->error_code, error->request_code, error->resourceid);
+  }
+  return 0;
+}
+
+// SDL loads Xlib itself when it uses X11; the handlers go into that same library. SDL's own
+// short-lived handlers, set around requests that may fail, put back whichever handler they
+// found, so they keep working.
 void EndOnDisplayLoss() {
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -64,6 +81,11 @@ void EndOnDisplayLoss() {
   lostLineLength = std::min(line.size(), sizeof lostLine);
   std::memcpy(lostLine, line.data(), lostLineLength);
   if (setHandler != nullptr) setHandler(DisplayLost);
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+  // The handler found, SDL's, only puts the screen's mode back and passes the error on to
+  // Xlib's, which ends the process: it is replaced, not called.
+  if (setErrorHandler != nullptr) setErrorHandler(RequestRefused);
   dlclose(xlib);  // the library stays loaded: SDL holds it
 }
 

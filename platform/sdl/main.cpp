@@ -16,6 +16,7 @@
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window_state.h"
 
@@ -44,6 +45,11 @@ void RequestQuit(Console& c) {
   c.wake.notify_all();
 }
 
+bool QuitWasRequested(Console& c) {
+  std::lock_guard<std::mutex> held(c.lock);
+  return c.quitRequested;
+}
+
 void DeliverKeys(Console& c, KeyTranslator& keys) {
   if (keys.ready.empty()) return;
   {
@@ -57,7 +63,11 @@ void DeliverKeys(Console& c, KeyTranslator& keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: every thread inherits the blocked quit signals. After a restart
+  // they are blocked already, and one that came meanwhile is pending for this run.
+  BlockQuitSignals();
   OpenClosedStandardStreams();
+  RememberOwnExecutable();
   const std::optional<WindowState> handedOn = TakeHandedOnWindowState();
   Console c;
   for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
@@ -81,6 +91,8 @@ int main(int argc, char** argv) {
   p.console = &c;
   c.platform = &p;
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!StartVideo()) return 1;
   p.eventBase = SDL_RegisterEvents(kEventCount);
   const WindowPlacement placement = StartPlacement(handedOn, line.fullScreen);
@@ -95,6 +107,10 @@ int main(int argc, char** argv) {
   StartSilentTimeBase(p);
   OpenAudioInBackground(audio, c, p.silent);
   SDL_StartTextInput();
+  QuitSignalWatch quitSignals;
+  if (!StartQuitSignalWatch(quitSignals, [&c] { RequestQuit(c); })) {
+    std::perror("merry20: cannot watch the quit signals");
+  }
 
   int status = 0;
   bool restart = false;
@@ -162,7 +178,11 @@ int main(int argc, char** argv) {
   DestroyPresenter(p);
   SDL_DestroyWindow(p.window);
   SDL_Quit();
-  if (restart) {
+  // From here on a quit signal stays pending, for the new run when there is one; one taken before
+  // is a quit request by now, and a quit asked for at any moment since the game ended ends the
+  // launcher instead of starting it again.
+  StopQuitSignalWatch(quitSignals);
+  if (restart && !QuitWasRequested(c)) {
     HandOnWindowState(leftAs);
     ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
   }

@@ -57,9 +57,11 @@ TEST_F(HostTest, RunCommandRunsTheTextThroughTheShellAndWaits) {
 }
 
 TEST_F(HostTest, RunCommandIgnoresTheCommandsExitStatus) {
-  // Only 126 and 127 of the shell itself mean the command did not run; a game's own status,
-  // also 125 or 128 and an end by a signal, is its business: nothing is shown, no key waited for.
-  for (const char* command : {"exit 0", "exit 3", "exit 125", "exit 128", "kill -9 $$"}) {
+  // Only 126 and 127 of the shell itself mean the command did not run, and only a crash signal
+  // means the game crashed; a game's own status, also 125 or 128, and an end by a signal with
+  // which a user ends a program, is its business: nothing is shown, no key waited for.
+  for (const char* command : {"exit 0", "exit 3", "exit 125", "exit 128", "kill -KILL $$",
+                              "kill -TERM $$", "kill -INT $$", "kill -HUP $$", "exit 143"}) {
     EXPECT_NO_THROW(RunCommand(c, command)) << command;
     EXPECT_EQ(c.speaker.clockPeriods, 0u) << command;
     EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << command;
@@ -297,7 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandNotRunTest,
     ::testing::Values(NotRunCase{"nosuchgame", "nosuchgame: command not found"},
                       NotRunCase{"./notexec", "./notexec: permission denied"},
-                      NotRunCase{"./nosuchdir/game -f", "./nosuchdir/game -f: command not found"}));
+                      NotRunCase{"./nosuchdir/game -f", "./nosuchdir/game -f: command not found"},
+                      // A crash: the shell itself killed, as when it ran the game in its place,
+                      // or the shell telling of the game it waited for.
+                      NotRunCase{"kill -SEGV $$", "kill -SEGV $$: Segmentation fault"},
+                      NotRunCase{"kill -ABRT $$", "kill -ABRT $$: Aborted"},
+                      NotRunCase{"kill -FPE $$", "kill -FPE $$: Floating point exception"},
+                      NotRunCase{"sh -c 'kill -BUS $$'", "sh -c 'kill -BUS $$': Bus error"},
+                      NotRunCase{"sh -c 'kill -ILL $$';exit $?",
+                                 "sh -c 'kill -ILL $$';exit $?: Illegal instruction"}));
 
 TEST(OpenClosedStandardStreams, PutsDevNullWhereAStreamIsClosedAndLeavesOpenOnesAlone) {
   // In a child of its own, whose standard streams may be closed.
