@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,10 @@ void ToggleFullScreen(SdlPlatform& p) {
   SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// A quit asked for by the user (the window closed, a quit signal), as against the one with which
+// the window's thread ends a program still waiting.
+std::atomic<bool> userQuit{false};
+
 void RequestQuit(Console& c) {
   {
     std::lock_guard<std::mutex> held(c.lock);
@@ -45,9 +50,9 @@ void RequestQuit(Console& c) {
   c.wake.notify_all();
 }
 
-bool QuitWasRequested(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
-  return c.quitRequested;
+void UserQuits(Console& c) {
+  userQuit = true;
+  RequestQuit(c);
 }
 
 void DeliverKeys(Console& c, KeyTranslator& keys) {
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
   OpenAudioInBackground(audio, c, p.silent);
   SDL_StartTextInput();
   QuitSignalWatch quitSignals;
-  if (!StartQuitSignalWatch(quitSignals, [&c] { RequestQuit(c); })) {
+  if (!StartQuitSignalWatch(quitSignals, [&c] { UserQuits(c); })) {
     std::perror("merry20: cannot watch the quit signals");
   }
 
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
     bool shown = false;
     do {
       if (event.type == SDL_QUIT) {
-        RequestQuit(c);
+        UserQuits(c);
       } else if (AudioDeviceLost(audio, event)) {
         StartSilentTimeBase(p);
       } else if (event.type == SDL_WINDOWEVENT) {
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
   // is a quit request by now, and a quit asked for at any moment since the game ended ends the
   // launcher instead of starting it again.
   StopQuitSignalWatch(quitSignals);
-  if (restart && !QuitWasRequested(c)) {
+  if (restart && !userQuit) {
     HandOnWindowState(leftAs);
     ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
   }

@@ -11,8 +11,12 @@ XVFB_PID=""
 MERRY_PID=""
 
 WM_PID=""
+E2E_XVFB_PIDS=()
+E2E_DISPLAYS=()
 
 e2e_cleanup() {
+  local pid
+  for pid in "${E2E_XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "$MERRY_PID" ] && kill "$MERRY_PID" 2>/dev/null || true
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
@@ -44,6 +48,27 @@ start_x() {
     kill "$XVFB_PID" 2>/dev/null || true
   done
   fail "cannot start Xvfb"
+}
+
+# Starts one more Xvfb, for rounds run side by side, and adds its display to E2E_DISPLAYS; the
+# display of start_x stays the current one.
+start_another_x() {
+  local kept_pid=$XVFB_PID kept_display=${DISPLAY:-}
+  start_x
+  E2E_XVFB_PIDS+=("$XVFB_PID")
+  E2E_DISPLAYS+=("$DISPLAY")
+  XVFB_PID=$kept_pid
+  export DISPLAY=$kept_display
+}
+
+# Starts the launcher in the directory $1 with the arguments that follow, its output in
+# $1/merry.out and $1/merry.err, for rounds run side by side; its process id goes to $1/pid.
+start_merry_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$MERRY_BIN" "$@") \
+    >"$dir/merry.out" 2>"$dir/merry.err" &
+  echo $! >"$dir/pid"
 }
 
 # Starts a window manager, for what only a window manager does (full screen).

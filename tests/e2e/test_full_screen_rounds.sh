@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Games launched from full screen, the way a game menu is used, under two window managers side by
+# side and with the machine kept busy: the launcher must be alive after every game with its menu
+# back. Each window manager gets 30 rounds: 15 in a launcher started with --fullscreen, 15 in one
+# made full screen with Alt+Enter, which leaves and enters full screen again before every choice.
+source "$(dirname "$0")/lib.sh"
+start_another_x
+start_another_x
+
+# Plays `rounds` games in the launcher started in $dir with the arguments that follow; `alt`
+# presses Alt+Enter twice before every choice.
+play_rounds() {
+  local dir=$1 rounds=$2 alt=$3 pid win round
+  shift 3
+  mkdir -p "$dir"
+  printf '%-30s%-30s' "Sleeper" "sleep 0.2;echo>>runs" >"$dir/MERRYMKR.DAT"
+  start_merry_in "$dir" "$@"
+  pid=$(cat "$dir/pid")
+  for round in $(seq "$rounds"); do
+    win=$(merry_window)
+    sleep 0.3
+    if [ "$alt" = alt ]; then
+      press "$win" alt+Return
+      sleep 0.4
+      press "$win" alt+Return
+      sleep 0.6
+    fi
+    choose_game "$win" 1
+    for _ in $(seq 100); do
+      [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$round" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    # The menu of the new run, or the launcher's end.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    if ! kill -0 "$pid" 2>/dev/null; then
+      sed 's/^/  merry20: /' "$dir/merry.err" >&2
+      fail "$WM_NAME: the launcher was gone after game $round ($*)"
+    fi
+  done
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# All rounds under window manager $1 on display $2.
+rounds_under() {
+  export DISPLAY=$2 WM_NAME=$1
+  "$1" >"$E2E_DIR/$1.log" 2>&1 &
+  WM_PID=$!
+  sleep 0.7
+  play_rounds "$E2E_DIR/$1-flag" 15 no --fullscreen 2
+  play_rounds "$E2E_DIR/$1-alt" 15 alt 2
+  kill "$WM_PID"
+  echo "$1: 30 rounds, the launcher alive after each"
+}
+
+# The machine kept busy meanwhile.
+busy=()
+for _ in 1 2 3; do
+  (while :; do :; done) &
+  busy+=($!)
+done
+rounds_under openbox "${E2E_DISPLAYS[0]}" &
+openbox_rounds=$!
+rounds_under icewm "${E2E_DISPLAYS[1]}" &
+icewm_rounds=$!
+result=0
+wait "$openbox_rounds" || result=1
+wait "$icewm_rounds" || result=1
+kill "${busy[@]}"
+[ "$result" -eq 0 ] || fail "a launcher was gone after a game"
+echo "PASS"
