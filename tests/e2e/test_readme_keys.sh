@@ -18,6 +18,7 @@ tokens() { sed 's/, /\n/g' <<<"$1"; }
 # Performs one token in window $1.
 perform() {
   case "$2" in
+    \`?\`) press_last "$1" "${2:1:1}" ;;   # one key; the last one may end the window
     \`*\`) local text=${2#\`}; type_text "$1" "${text%\`}" ;;
     Space) press_last "$1" space ;;
     Enter) press_last "$1" Return ;;
