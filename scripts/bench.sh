@@ -3,12 +3,17 @@
 # driver unless SDL_AUDIODRIVER says otherwise; those that need a window run in Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib_xvfb.sh
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 for bench in build/bench/bench_*; do
   [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
   if [ -z "${DISPLAY:-}" ] && [[ "$bench" == *_sdl ]]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$bench"
+    (
+      start_bench_xvfb "$(basename "$bench")"
+      trap 'kill "$xvfb"' EXIT
+      "$bench"
+    )
   else
     "$bench"
   fi

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-data
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox icewm imagemagick clang-format python3
-  dpkg-dev file desktop-file-utils appstream lintian man-db
+  dpkg-dev file desktop-file-utils appstream lintian man-db dosbox
 )
 missing=()
 for p in "${packages[@]}"; do

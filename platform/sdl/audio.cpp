@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sdl/library_noise.h"
+
 namespace {
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
@@ -125,7 +127,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   a.samplesRendered.store(sample, std::memory_order_relaxed);
 }
 
-bool OpenAudio(AudioOutput& a, Console& c) {
+static bool OpenAudioDevice(AudioOutput& a, Console& c) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "merry20: no sound (%s); the time base runs silently\n", SDL_GetError());
     return false;
@@ -148,6 +150,13 @@ bool OpenAudio(AudioOutput& a, Console& c) {
   }
   SDL_PauseAudioDevice(a.device, 0);
   return true;
+}
+
+bool OpenAudio(AudioOutput& a, Console& c) {
+  HushSoundLibrary(true);  // our own line says it when there is no device
+  const bool opened = OpenAudioDevice(a, c);
+  HushSoundLibrary(false);
+  return opened;
 }
 
 void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent) {

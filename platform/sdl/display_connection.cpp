@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sdl/library_noise.h"
+
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 #define MERRY_XLIB 1
@@ -98,7 +100,10 @@ void EndOnDisplayLoss() {}
 }  // namespace
 
 bool StartVideo() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  HushDisplayProbe(true);  // our own line names the display when none answers
+  const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  HushDisplayProbe(false);
+  if (started != 0) {
     std::fprintf(stderr, "merry20: no display: %s (%s)\n", DisplaysTried().c_str(), SDL_GetError());
     return false;
   }

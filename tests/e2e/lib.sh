@@ -7,6 +7,7 @@ E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/merry-e2e.XXXXXX")
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REFERENCE="$E2E_HERE/reference"
 source "$E2E_HERE/games.sh"
+source "$E2E_HERE/../../scripts/lib_xvfb.sh"
 XVFB_PID=""
 MERRY_PID=""
 
@@ -30,24 +31,10 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display number.
+# Starts the test's own Xvfb on a display it picks itself.
 start_x() {
-  local n
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X${n}-lock" ] && continue
-    # -noreset: a server that resets when its last client leaves refuses the next launcher's
-    # connection while it does.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      xdotool getmouselocation >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-  done
-  fail "cannot start Xvfb"
+  start_private_xvfb "$E2E_DIR/xvfb.log" || fail "cannot start Xvfb as a display of its own"
+  XVFB_PID=$xvfb
 }
 
 # Starts one more Xvfb, for rounds run side by side, and adds its display to E2E_DISPLAYS; the
