@@ -50,8 +50,8 @@ class ForeignLock {
       setpgid(0, 0);
       const char* path = folder.c_str();
       if (geteuid() == 0) {
-        execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-               "flock", "-x", "-o", path, "sleep", "600", static_cast<char*>(nullptr));
+        execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "flock",
+               "-x", "-o", path, "sleep", "600", static_cast<char*>(nullptr));
       } else {
         execlp("flock", "flock", "-x", "-o", path, "sleep", "600", static_cast<char*>(nullptr));
       }
@@ -122,7 +122,8 @@ TEST_F(ForeignLockTest, AnAddGivesUpWithinTenSecondsAndLeavesTheCatalogueAsItWas
     EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT: the lock on the folder " + Folder() +
                                          " was not free within 10 seconds; nothing was changed\n"))
         << run.errors;
-    EXPECT_TRUE(Contains(run.errors, "Permission denied in AddGameDialog (error 70)")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Permission denied in AddGameDialog (error 70)"))
+        << run.errors;
     EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
   }
 }
@@ -131,10 +132,10 @@ TEST_F(ForeignLockTest, ARemovalGoesOnOnceTheLockIsFree) {
   ForeignLock other(dir.path());
   ASSERT_TRUE(other.held()) << "the other program did not take the lock";
   // The other program ends 3 s after the confirmation: the removal is made then.
-  const ChildRun run = RunLauncherInVirtualTime("t1<Enter>y<Enter><wait:4>q", [&](Console&,
-                                                                                  Headless& h) {
-    h.atPeriod.emplace_back(SecondsToPeriods(3.5), [&](const Frame&) { other.Release(); });
-  });
+  const ChildRun run =
+      RunLauncherInVirtualTime("t1<Enter>y<Enter><wait:4>q", [&](Console&, Headless& h) {
+        h.atPeriod.emplace_back(SecondsToPeriods(3.5), [&](const Frame&) { other.Release(); });
+      });
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(Contains(run.errors, "the catalogue is locked by another program")) << run.errors;
   EXPECT_EQ(CatalogueOnDisk(), Record("Game 2", "run2"));
@@ -168,8 +169,8 @@ TEST_F(StickyFolderTest, AnotherUsersLinkIsNeitherReadNorWrittenNorCreatedThroug
     std::error_code ignored;
     fs::remove(kCatalogueFileName, ignored);
     Link(target, 65534);
-    for (const char* keys : {"<wait:1>k", "aX<Enter>x<Enter>y<Enter><wait:1>k",
-                             "t1<Enter>y<Enter><wait:1>k"}) {
+    for (const char* keys :
+         {"<wait:1>k", "aX<Enter>x<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
       const ChildRun run = RunInChild([keys] { return RunLauncherWithKeys(keys); });
       EXPECT_EQ(run.status, 255) << target << ", keys " << keys << "\n" << run.errors;
       EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT -> " + target.string() +
@@ -200,8 +201,8 @@ TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDang
   Link(missing, 0);
   const ChildRun quiet = RunInChild([] { return RunLauncherWithKeys("<wait:1>q"); });
   EXPECT_EQ(quiet.status, 0) << quiet.errors;
-  const ChildRun add = RunInChild(
-      [] { return RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>k"); });
+  const ChildRun add =
+      RunInChild([] { return RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>k"); });
   EXPECT_EQ(add.status, 255) << add.errors;
   EXPECT_TRUE(Contains(add.errors, "a catalogue is not made through a link that leads nowhere"))
       << add.errors;
@@ -235,9 +236,10 @@ TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
        {"aDoom<Enter>doom<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
     const ChildRun change = RunInChild([keys] { return RunLauncherWithKeys(keys); });
     EXPECT_EQ(change.status, 255) << keys << "\n" << change.errors;
-    EXPECT_TRUE(Contains(change.errors, "merry20: MERRYMKR.DAT: the file has 2 hard links, and a "
-                                        "change would split them; to share one catalogue, keep "
-                                        "one file and make the other names symbolic links to it"))
+    EXPECT_TRUE(Contains(change.errors,
+                         "merry20: MERRYMKR.DAT: the file has 2 hard links, and a "
+                         "change would split them; to share one catalogue, keep "
+                         "one file and make the other names symbolic links to it"))
         << change.errors;
     EXPECT_TRUE(Contains(change.errors, "Path/File access error in")) << change.errors;
     EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));

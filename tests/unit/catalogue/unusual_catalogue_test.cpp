@@ -252,9 +252,14 @@ TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   make(mine + "a1B2c3", 60);         // a killed removal's: goes
   make(mine + "Zz9Yy8", 3600 * 24);  // goes
   std::vector<std::string> kept = {
-      "MERRYMKR.DAT.backup", "MERRYMKR.DAT.orig01", "MERRYMKR.DAT.2024v1",  // the user's own
+      "MERRYMKR.DAT.backup",
+      "MERRYMKR.DAT.orig01",
+      "MERRYMKR.DAT.2024v1",  // the user's own
       "MERRYMKR.DAT.a1B2c3",  // an old launcher's name: a user's file may look the same
-      mine + "abc-12", mine + "abcdefg", mine + "abcde", ".MERRYMKR.DAT.merry21-abcdef",
+      mine + "abc-12",
+      mine + "abcdefg",
+      mine + "abcde",
+      ".MERRYMKR.DAT.merry21-abcdef",
       "MERRYMKR.DAT.merry20-abcdef"};
   for (const std::string& name : kept) make(name, 60);
   make(mine + "future", -1);  // newer than this launcher: stays
