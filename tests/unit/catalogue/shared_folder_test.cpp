@@ -246,6 +246,15 @@ TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
     EXPECT_EQ(inode(kCatalogueFileName), before);
     EXPECT_EQ(inode("other/MERRYMKR.DAT"), before);
   }
+  // As the README says: the other name made a symbolic link to the one file; a change there then
+  // changes the file both names show.
+  const std::string target = fs::absolute(kCatalogueFileName).string();
+  ASSERT_EQ(std::system(("cd other && ln -sf " + target + " MERRYMKR.DAT").c_str()), 0);
+  fs::current_path("other");
+  EXPECT_EQ(RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
+  fs::current_path("..");
+  EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2) + Record("Doom", "doom"));
+  EXPECT_TRUE(fs::is_symlink("other/MERRYMKR.DAT"));
 }
 
 }  // namespace
