@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -52,43 +55,78 @@ struct ChangeLock {
   std::string folderPath;  // the folder that holds it
 };
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+uint64_t ClockNow(Console& c) {
+  std::lock_guard<std::mutex> held(c.lock);
+  return c.speaker.clockPeriods;
 }
 
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// The lock is tried in steps of about 50 ms; another program's hold is told of after a second
+// and given up on after ten, with nothing changed.
+constexpr uint64_t kLockStep_periods = 29;
+constexpr uint64_t kLockTellAfter_periods = static_cast<uint64_t>(kPeriodsPerSecond);
+constexpr uint64_t kLockGiveUpAfter_periods = static_cast<uint64_t>(10 * kPeriodsPerSecond);
+
+// 0 when the lock is taken, EWOULDBLOCK while another holds it, else the host's error number.
+int TryLock(int folder) {
+  int locked = 0;
+  do {
+    locked = flock(folder, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : errno;
 }
 
+// Waits for the lock through the console's pauses, never in the kernel: the screen stays as it
+// is, time goes on and a quit request ends the launcher at once, nothing changed.
 void TakeLock(Console& c, ChangeLock& lock) {
+  const uint64_t start = ClockNow(c);
+  bool told = false;
   // A link pointed elsewhere while we waited leads to another folder: lock that one instead.
-  for (int attempt = 0;; ++attempt) {
+  for (int moves = 0;;) {
     lock.target = CatalogueTarget();
     lock.folderPath = FolderOf(lock.target);
     lock.folder = open(lock.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock.folder < 0) RaiseFileError(c, errno);
-    int locked = 0;
-    do {
-      locked = flock(lock.folder, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    const int failure = TryLock(lock.folder);
+    if (failure == EWOULDBLOCK) {
+      lock.Release();
+      const uint64_t waited = ClockNow(c) - start;
+      if (waited >= kLockGiveUpAfter_periods) {
+        RaiseCatalogueError(c, kPermissionDenied,
+                            "the lock on the folder " + lock.folderPath +
+                                " was not free within 10 seconds; nothing was changed");
+      }
+      if (!told && waited >= kLockTellAfter_periods) {
+        std::fprintf(stderr,
+                     "merry20: the catalogue is locked by another program: waiting for the lock "
+                     "on the folder %s\n",
+                     lock.folderPath.c_str());
+        told = true;
+      }
+      PauseForOutside(c, kLockStep_periods);
+      continue;
+    }
     // File systems without locks on folders (some network ones): one launcher at a time is
     // then the user's affair, as with any editor; the change itself stays whole.
-    if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EBADF) {
-      RaiseFileError(c, errno);
+    if (failure != 0 && failure != ENOLCK && failure != EOPNOTSUPP && failure != EBADF) {
+      RaiseFileError(c, failure);
     }
-    if (CatalogueTarget() == lock.target || attempt == 3) return;
+    if (CatalogueTarget() == lock.target || ++moves == 4) return;
     lock.Release();
   }
 }
 
-// A leftover of a removal that was killed: "<target>.XXXXXX" as mkostemp makes it.
+// The new files of a removal: ".<target>.merry20-XXXXXX" as mkostemp makes it, a name no user
+// picks for a file of their own.
+constexpr std::string_view kNewFileMark = ".merry20-";
+
+std::string NewFileTemplate(const std::string& target) {
+  return FolderOf(target) + "/." + BaseOf(target) + std::string(kNewFileMark) + "XXXXXX";
+}
+
 bool IsLeftoverName(const std::string& entry, const std::string& base) {
-  if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0) return false;
-  if (entry[base.size()] != '.') return false;
-  return std::all_of(entry.begin() + static_cast<long>(base.size()) + 1, entry.end(),
+  const std::string start = "." + base + std::string(kNewFileMark);
+  if (entry.size() != start.size() + 6 || entry.compare(0, start.size(), start) != 0) return false;
+  return std::all_of(entry.begin() + static_cast<long>(start.size()), entry.end(),
                      [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
 }
 
@@ -98,8 +136,8 @@ bool OlderThanThisLauncher(const struct stat& st) {
 }
 
 // Under the lock no other launcher is writing a new catalogue, so a file of that name is left
-// from one that stopped half-way. Only regular files older than this launcher go; links and
-// anything else of that name are not ours.
+// from one that stopped half-way. Only a regular file of this user's, with no other name, older
+// than this launcher goes: links, another user's files and anything else of that name stay.
 void RemoveLeftovers(const ChangeLock& lock) {
   DIR* folder = opendir(lock.folderPath.c_str());
   if (folder == nullptr) return;
@@ -108,7 +146,10 @@ void RemoveLeftovers(const ChangeLock& lock) {
     if (!IsLeftoverName(entry->d_name, base)) continue;
     struct stat st {};
     if (fstatat(lock.folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && OlderThanThisLauncher(st)) unlinkat(lock.folder, entry->d_name, 0);
+    if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        OlderThanThisLauncher(st)) {
+      unlinkat(lock.folder, entry->d_name, 0);
+    }
   }
   closedir(folder);
 }
@@ -117,26 +158,45 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A catalogue with other names (hard links) in other folders: their launchers lock their own
+// folders, and a removal's new file would take only this name. Listed and launched as always,
+// but never changed.
+void RefuseHardLinks(Console& c, Catalogue& catalogue, const ChangeLock& lock) {
+  struct stat st {};
+  if (fstat(catalogue.fileDescriptor, &st) != 0) RaiseFileError(c, errno);
+  if (st.st_nlink <= 1) return;
+  RaiseCatalogueError(c, kPathFileAccessError,
+                      "the file has " + std::to_string(st.st_nlink) +
+                          " hard links, and a change would split them; to share one catalogue, "
+                          "keep one file and make the other names symbolic links to it (ln -sf " +
+                          lock.target + " MERRYMKR.DAT)");
+}
+
 // Takes the lock and makes the open catalogue the file the name leads to now, open for writing
 // and counted afresh: another launcher may have replaced it (a removal) or lengthened it (an add)
 // since it was listed.
 void BeginChange(Console& c, Catalogue& catalogue, ChangeLock& lock) {
-  struct stat named {};
-  if (stat(kCatalogueFileName, &named) == 0 && !S_ISREG(named.st_mode)) {
-    RaiseNotARegularFile(c, named);
-  }
+  // Before the lock: a planted link's folder is not even locked.
+  CheckCatalogueLinks(c);
   TakeLock(c, lock);
   struct stat held {};
+  struct stat named {};
   const bool current = catalogue.fileDescriptor >= 0 && !catalogue.readOnly &&
                        fstat(catalogue.fileDescriptor, &held) == 0 &&
                        stat(kCatalogueFileName, &named) == 0 && SameFile(held, named);
   if (!current) {
     // A catalogue that cannot be written says so here ("Permission denied"), untouched.
-    const int fd = OpenCatalogueName(O_RDWR | O_CREAT);
-    if (fd < 0) RaiseFileError(c, errno);
-    AdoptCatalogueFile(c, catalogue, fd);
+    const NameOpen opened = OpenCatalogueName(c, O_RDWR | O_CREAT);
+    if (opened.notCreated && opened.fd < 0) {
+      RaiseCatalogueError(c, kFileNotFound,
+                          "a catalogue is not made through a link that leads nowhere in a sticky "
+                          "folder anyone may write to; make the file it leads to first");
+    }
+    if (opened.fd < 0) RaiseFileError(c, opened.error);
+    AdoptCatalogueFile(c, catalogue, opened.fd);
     catalogue.readOnly = false;
   }
+  RefuseHardLinks(c, catalogue, lock);
   catalogue.gameCount = CountRecords(CatalogueLength(c, catalogue));
   RemoveLeftovers(lock);
 }
@@ -253,7 +313,7 @@ void RemoveGame(Console& c, Catalogue& catalogue, int number) {
   // The new file goes beside the file the name leads to, so that the rename replaces that file
   // (a link stays a link) and stays within one file system.
   NewFile out;
-  out.name = lock.target + ".XXXXXX";
+  out.name = NewFileTemplate(lock.target);
   out.fd = mkostemp(out.name.data(), O_CLOEXEC);
   if (out.fd < 0) RaiseFileError(c, errno);
   // It keeps the owner and group where the process may give them, and the access rights

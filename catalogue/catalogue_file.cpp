@@ -3,6 +3,7 @@
 // file the program reads as games.
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_file_io.h"
@@ -32,6 +34,23 @@ std::string ReportedName() {
   return name;
 }
 
+std::string CurrentFolder() {
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string(".");
+}
+
+// The name of the file `fd` holds, as the reports give the catalogue's: the file that was looked
+// at, whatever the name leads to by now.
+std::string NameOfOpenFile(int fd) {
+  char held[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(proc.c_str(), held, sizeof held - 1);
+  if (length <= 0) return ReportedName();
+  const std::string path(held, static_cast<size_t>(length));
+  if (path == CurrentFolder() + "/" + kCatalogueFileName) return kCatalogueFileName;
+  return std::string(kCatalogueFileName) + " -> " + path;
+}
+
 [[noreturn]] void RaiseWithDetail(Console& c, int number, const std::string& detail) {
   try {
     RaiseError(c, number);
@@ -41,6 +60,84 @@ std::string ReportedName() {
   }
   // Without a trap RaiseError throws; the launcher never installs one.
   throw BasicError{number, "the catalogue", detail};
+}
+
+// A folder where anyone may make entries and only their owners remove them (as /tmp): a link in
+// it may have been put there by another user, to lead the launcher to a file of someone else's.
+bool OpenToAllAndSticky(const struct stat& folder) {
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::string number = std::to_string(uid);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return "user " + number;
+  }
+  return std::string(found->pw_name) + " (uid " + number + ")";
+}
+
+// What the walk along the links of the catalogue's name found.
+struct LinkWalk {
+  std::string refusal;      // why a link on the way is not followed; empty when all may be
+  bool openFolder = false;  // a link on the way lies in a sticky folder anyone may write to
+};
+
+// Follows the catalogue's name link by link, with the rule the kernel applies when
+// fs.protected_symlinks is on, whatever that setting is: in a sticky folder that anyone may
+// write to, a link is followed only when it belongs to this user or to the folder's owner.
+LinkWalk WalkLinks() {
+  LinkWalk walk;
+  std::string path = kCatalogueFileName;
+  for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    const std::string folderPath = FolderOf(path);
+    struct stat folder {};
+    if (stat(folderPath.c_str(), &folder) != 0) break;
+    if (OpenToAllAndSticky(folder)) {
+      walk.openFolder = true;
+      if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
+        const std::string shown =
+            path.find('/') == std::string::npos ? CurrentFolder() + "/" + path : path;
+        walk.refusal = "the link " + shown + " belongs to " + UserName(link.st_uid) +
+                       " in a sticky folder anyone may write to, where a link is followed only "
+                       "when it belongs to you or to the folder's owner";
+        break;
+      }
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) break;
+    const std::string next(target, static_cast<size_t>(length));
+    path = next.front() == '/' ? next : folderPath + "/" + next;
+  }
+  return walk;
+}
+
+// One look at the catalogue's name: what is there and how the reports name it.
+struct NameLook {
+  bool missing = false;   // nothing of that name
+  bool dangling = false;  // a link that leads nowhere
+  bool link = false;
+  struct stat file {};  // what the name leads to, when it leads somewhere
+  std::string name;
+};
+
+NameLook LookAtName() {
+  NameLook look;
+  look.name = kCatalogueFileName;
+  if (lstat(kCatalogueFileName, &look.file) != 0) {
+    look.missing = true;
+    return look;
+  }
+  if (!S_ISLNK(look.file.st_mode)) return look;
+  look.link = true;
+  look.name += " -> " + CatalogueTarget();
+  look.dangling = stat(kCatalogueFileName, &look.file) != 0;
+  return look;
 }
 
 bool AllBlank(const std::array<char, kFieldLength>& field) {
@@ -58,7 +155,11 @@ void RaiseFileError(Console& c, int errnoValue) {
                   ReportedName() + ": " + std::strerror(errnoValue));
 }
 
-void RaiseNotARegularFile(Console& c, const struct stat& st) {
+void RaiseCatalogueError(Console& c, int number, const std::string& problem) {
+  RaiseWithDetail(c, number, ReportedName() + ": " + problem);
+}
+
+void RaiseNotARegularFile(Console& c, const struct stat& st, const std::string& name) {
   const char* what = S_ISDIR(st.st_mode)    ? nullptr
                      : S_ISCHR(st.st_mode)  ? "a character device"
                      : S_ISBLK(st.st_mode)  ? "a block device"
@@ -68,7 +169,7 @@ void RaiseNotARegularFile(Console& c, const struct stat& st) {
   // A directory has the host's own words; the others are named for what they are.
   const std::string problem =
       what == nullptr ? std::strerror(EISDIR) : std::string("Not a regular file but ") + what;
-  RaiseWithDetail(c, FileErrorNumber(EISDIR), ReportedName() + ": " + problem);
+  RaiseWithDetail(c, FileErrorNumber(EISDIR), name + ": " + problem);
 }
 
 bool WriteFully(int fd, const char* bytes, size_t count, off_t offset) {
@@ -103,12 +204,37 @@ ssize_t ReadFully(int fd, char* bytes, size_t count, off_t offset) {
   return static_cast<ssize_t>(got);
 }
 
-int OpenCatalogueName(int access) {
-  int fd = -1;
-  do {
-    fd = open(kCatalogueFileName, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+void CheckCatalogueLinks(Console& c) {
+  const LinkWalk walk = WalkLinks();
+  if (!walk.refusal.empty()) RaiseCatalogueError(c, kPermissionDenied, walk.refusal);
+}
+
+NameOpen OpenCatalogueName(Console& c, int access) {
+  NameOpen opened;
+  for (int attempt = 0;; ++attempt) {
+    const LinkWalk walk = WalkLinks();
+    if (!walk.refusal.empty()) RaiseCatalogueError(c, kPermissionDenied, walk.refusal);
+    const NameLook look = LookAtName();
+    // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
+    if (!look.missing && !look.dangling && !S_ISREG(look.file.st_mode)) {
+      RaiseNotARegularFile(c, look.file, look.name);
+    }
+    int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // What was no link when looked at is opened only as no link: a link put in its place
+    // meanwhile is looked at again, and meets the rule above.
+    if (!look.link) flags |= O_NOFOLLOW;
+    if (look.missing && (access & O_CREAT) != 0) flags |= O_EXCL;
+    // Never made through a link that leads nowhere in a folder where anyone may have put it.
+    opened.notCreated = look.dangling && walk.openFolder && (access & O_CREAT) != 0;
+    if (opened.notCreated) flags &= ~O_CREAT;
+    do {
+      opened.fd = open(kCatalogueFileName, flags, 0666);
+    } while (opened.fd < 0 && errno == EINTR);
+    opened.error = opened.fd < 0 ? errno : 0;
+    const bool changedMeanwhile =
+        (opened.error == EEXIST && look.missing) || (opened.error == ELOOP && !look.link);
+    if (!changedMeanwhile || attempt == 3) return opened;
+  }
 }
 
 void AdoptCatalogueFile(Console& c, Catalogue& catalogue, int fd) {
@@ -118,13 +244,25 @@ void AdoptCatalogueFile(Console& c, Catalogue& catalogue, int fd) {
     close(fd);
     RaiseFileError(c, failure);
   }
-  if (!S_ISREG(st.st_mode)) {  // put in the file's place between a look and the open
+  if (!S_ISREG(st.st_mode)) {  // put in the file's place between the look and the open
+    const std::string name = NameOfOpenFile(fd);
     close(fd);
-    RaiseNotARegularFile(c, st);
+    RaiseNotARegularFile(c, st, name);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   CloseCatalogue(catalogue);
   catalogue.fileDescriptor = fd;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 CatalogueIdentity IdentityOf(const struct stat& st) {
@@ -186,22 +324,19 @@ void OpenCatalogue(Console& c, Catalogue& catalogue) {
   CloseCatalogue(catalogue);
   catalogue.readOnly = false;
   catalogue.seen = {};
-  // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
-  struct stat st {};
-  if (stat(kCatalogueFileName, &st) == 0 && !S_ISREG(st.st_mode)) RaiseNotARegularFile(c, st);
-  int fd = OpenCatalogueName(O_RDWR | O_CREAT);
-  if (fd < 0 && CannotWrite(errno)) {
+  NameOpen opened = OpenCatalogueName(c, O_RDWR | O_CREAT);
+  if (opened.fd < 0 && (CannotWrite(opened.error) || opened.notCreated)) {
     // Read-only media, a catalogue kept by someone else: the games can still be listed and run.
     catalogue.readOnly = true;
-    fd = OpenCatalogueName(O_RDONLY);
-    // A missing catalogue in a folder that cannot be written: no games, and nothing to say yet.
-    if (fd < 0 && errno == ENOENT) return;
+    opened = OpenCatalogueName(c, O_RDONLY);
+    // A missing catalogue that cannot be made here: no games, and nothing to say until a change.
+    if (opened.fd < 0 && opened.error == ENOENT) return;
   }
-  if (fd < 0) RaiseFileError(c, errno);
-  AdoptCatalogueFile(c, catalogue, fd);
+  if (opened.fd < 0) RaiseFileError(c, opened.error);
+  AdoptCatalogueFile(c, catalogue, opened.fd);
   // What the menu compares with later looks: the file as it is now, before it is counted.
-  struct stat opened {};
-  if (fstat(catalogue.fileDescriptor, &opened) == 0) catalogue.seen = IdentityOf(opened);
+  struct stat st {};
+  if (fstat(catalogue.fileDescriptor, &st) == 0) catalogue.seen = IdentityOf(st);
 }
 
 void CloseCatalogue(Catalogue& catalogue) {

@@ -27,6 +27,7 @@ struct Console {
   uint32_t randomState = 0x50000;
   std::vector<std::string> arguments;  // the program's arguments, passed on by a restart
   uint64_t publishedGeneration = 0;    // display generation of the last published frame
+  bool waitingForOutside = false;      // the running pause waits for another program
 
   // Shared with the platform's threads: guarded by `lock`, changes announced through `wake`.
   std::mutex lock;
@@ -34,7 +35,7 @@ struct Console {
   Speaker speaker;
   Keyboard keyboard;
   Frame published;
-  bool quitRequested = false;  // the window was closed
+  bool quitRequested = false;          // the window was closed
   uint64_t wakeAtPeriod = UINT64_MAX;  // a pause ends at this period of the time base
 
   void* platform = nullptr;  // the platform's own state

@@ -73,6 +73,17 @@ void PauseForPeriodsOrKey(Console& c, uint64_t periods) {
   PauseUntil(c, periods, true);
 }
 
+void PauseForOutside(Console& c, uint64_t periods) {
+  struct Outside {  // also when the pause ends the program
+    Console& c;
+    explicit Outside(Console& con) : c(con) { c.waitingForOutside = true; }
+    ~Outside() { c.waitingForOutside = false; }
+    Outside(const Outside&) = delete;
+    Outside& operator=(const Outside&) = delete;
+  } outside{c};
+  PauseUntil(c, periods, false);
+}
+
 bool AdvanceClock(Console& c, uint32_t periods) {
   bool wake = false;
   for (uint32_t i = 0; i < periods; ++i) wake = TimeBaseTick(c.speaker) || wake;

@@ -20,6 +20,10 @@ void PauseForPeriods(Console& c, uint64_t periods);
 // Lets `periods` periods pass, or fewer when a key is waiting or arrives meanwhile: the caller
 // reads it at once instead of at the end of the pause.
 void PauseForPeriodsOrKey(Console& c, uint64_t periods);
+// Lets `periods` periods pass while the program waits for something outside the machine (another
+// program's lock). A platform on a virtual clock lets as much real time pass too, so that the
+// outside world gets the time the program gives it.
+void PauseForOutside(Console& c, uint64_t periods);
 // Copies the display into the published frame when it changed since the last publication.
 void PublishFrame(Console& c);
 

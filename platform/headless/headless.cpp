@@ -1,9 +1,11 @@
 // Virtual time, scripted keys and captured frames.
 #include "platform/headless/headless.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "console/platform_hooks.h"
 #include "console/program.h"
@@ -135,6 +137,9 @@ void Wait(Console& c, std::unique_lock<std::mutex>& /*held*/, const WaitConditio
     RunDueCallbacks(h, c.speaker.clockPeriods, h.lastFrame);
     if (done(c)) return;
     if (h.untilPeriod && c.speaker.clockPeriods >= *h.untilPeriod) throw StopRun{};
+    if (c.waitingForOutside && h.outsideInRealTime) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kPeriodsPerSecond));
+    }
     AdvanceClock(c, 1);
   }
 }

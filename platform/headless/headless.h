@@ -30,6 +30,9 @@ struct Headless {
   std::optional<uint64_t> untilPeriod;        // the run stops when the clock gets there
   double timeOfDayStart = 12 * 3600.0;        // the host clock at the start of the run
   std::function<void(const Frame&)> onFrame;  // every published frame
+  // A pause for another program (its lock) lets real time pass with the virtual time, so that
+  // the other program gets on meanwhile; off, it passes in virtual time alone.
+  bool outsideInRealTime = true;
   // Called in a wait when the clock reaches `period`, before time goes on (for pictures).
   std::vector<std::pair<uint64_t, std::function<void(const Frame&)>>> atPeriod;
 

@@ -1,7 +1,11 @@
 // The launcher's flags, the folder it works in, and the command tail.
 #include "platform/sdl/command_line.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -99,6 +103,25 @@ std::string UserFolder(const char* xdgDataHome, const char* home) {
   return {};
 }
 
+namespace {
+
+// Makes `folder` and every missing folder above it with mode 0700 whatever the umask: the user's
+// own data, private, as the base directory rules ask of the folders they make.
+bool MakePrivateFolders(const std::string& folder, std::string& failure) {
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    if (mkdir(part.c_str(), 0700) == 0) {
+      chmod(part.c_str(), 0700);
+    } else if (errno != EEXIST) {
+      failure = "cannot make the folder " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
 bool EnterFolders(const CommandLine& line, std::string& failure) {
   if (line.userFolder) {
     const std::string folder = UserFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
@@ -106,15 +129,7 @@ bool EnterFolders(const CommandLine& line, std::string& failure) {
       failure = "no folder for the catalogue: neither XDG_DATA_HOME nor HOME is set";
       return false;
     }
-    std::error_code error;
-    if (std::filesystem::create_directories(folder, error)) {
-      // The user's own data: private, as the base directory rules ask of new folders.
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    }
-    if (error) {
-      failure = "cannot make the folder " + folder + ": " + error.message();
-      return false;
-    }
+    if (!MakePrivateFolders(folder, failure)) return false;
     if (!Enter(folder, failure)) return false;
   }
   // Each folder relative to the one before, as make and git take several.

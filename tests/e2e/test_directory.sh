@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The folder the launcher works in: -C DIR (relative here) is entered before the catalogue is
 # opened, a chosen game runs there, and the launcher that comes back after the game works in the
-# same folder (not in DIR/DIR); --user-folder makes and uses $XDG_DATA_HOME/merrymakers; a folder
-# that cannot be entered is named on standard error and the launcher ends with status 1 at once.
+# same folder (not in DIR/DIR); --user-folder makes and uses $XDG_DATA_HOME/merrymakers, every
+# folder it makes private whatever the umask; a folder that cannot be entered is named on
+# standard error and the launcher ends with status 1 at once.
 source "$(dirname "$0")/lib.sh"
 
 out="$E2E_DIR/flags.out"
@@ -45,11 +46,17 @@ press_last "$win" q
 expect_exit 0
 [ "$(ls "$E2E_DIR/work")" = "games" ] || fail "files beside the folder: $(ls "$E2E_DIR/work")"
 
-export XDG_DATA_HOME="$E2E_DIR/data"
+# Made under umask 000: the folders above it that were missing are private too.
+export XDG_DATA_HOME="$E2E_DIR/data/share"
+saved_umask=$(umask)
+umask 000
 start_merry --user-folder
+umask "$saved_umask"
 win=$(merry_window)
 wait_for_file "$XDG_DATA_HOME/merrymakers/MERRYMKR.DAT"
-[ "$(stat -c %a "$XDG_DATA_HOME/merrymakers")" = 700 ] || fail "the user folder is not private"
+for folder in "$E2E_DIR/data" "$XDG_DATA_HOME" "$XDG_DATA_HOME/merrymakers"; do
+  [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder has mode $(stat -c %a "$folder"), not 700"
+done
 press_last "$win" q
 expect_exit 0
 echo "PASS"

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "catalogue_fixture.h"
 
@@ -125,6 +126,13 @@ void KillRemovalsAtEveryMoment(bool adder) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add did not finish";
     }
     outcome.catalogue = CatalogueOnDisk();
+    // What a killed removal leaves beside the catalogue carries the name only it makes.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename();
+      EXPECT_TRUE(name == kCatalogueFileName ||
+                  std::regex_match(name, std::regex(R"(\.MERRYMKR\.DAT\.merry20-[A-Za-z0-9]{6})")))
+          << name;
+    }
     return outcome;
   };
   const std::string old = adder ? before + added : before;

@@ -242,20 +242,39 @@ TEST_F(ChangedElsewhereTest, AnAddGoesAfterTheLastRecordOfTheFileAsItIsNow) {
 
 TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   WriteCatalogue(NumberedRecords(2));
-  const auto make = [](const char* name, int ageSeconds) {
+  const auto make = [](const std::string& name, int ageSeconds) {
     WriteFileBytes(name, NumberedRecords(1));
     const timespec when{time(nullptr) + (ageSeconds < 0 ? 3600 : -ageSeconds), 0};
     const timespec times[2] = {when, when};
-    utimensat(AT_FDCWD, name, times, 0);
+    utimensat(AT_FDCWD, name.c_str(), times, 0);
   };
-  make("MERRYMKR.DAT.a1B2c3", 60);         // a killed removal's: goes
-  make("MERRYMKR.DAT.Zz9Yy8", 3600 * 24);  // goes
-  make("MERRYMKR.DAT.future", -1);         // newer than this launcher: stays
-  make("MERRYMKR.DAT.bak", 60);            // not the pattern: stays
-  make("MERRYMKR.DAT.abc-12", 60);         // not the pattern: stays
+  const std::string mine = ".MERRYMKR.DAT.merry20-";
+  make(mine + "a1B2c3", 60);         // a killed removal's: goes
+  make(mine + "Zz9Yy8", 3600 * 24);  // goes
+  std::vector<std::string> kept = {
+      "MERRYMKR.DAT.backup",
+      "MERRYMKR.DAT.orig01",
+      "MERRYMKR.DAT.2024v1",  // the user's own
+      "MERRYMKR.DAT.a1B2c3",  // an old launcher's name: a user's file may look the same
+      mine + "abc-12",
+      mine + "abcdefg",
+      mine + "abcde",
+      ".MERRYMKR.DAT.merry21-abcdef",
+      "MERRYMKR.DAT.merry20-abcdef"};
+  for (const std::string& name : kept) make(name, 60);
+  make(mine + "future", -1);  // newer than this launcher: stays
   make("target", 60);
-  fs::create_symlink("target", "MERRYMKR.DAT.link12");  // a link is not ours: stays
-  fs::create_directory("MERRYMKR.DAT.dir123");          // stays
+  fs::create_symlink("target", mine + "link12");  // a link is not ours: stays
+  fs::create_directory(mine + "dir123");          // stays
+  make(mine + "twoNam", 60);                      // with another name too: stays
+  fs::create_hard_link(mine + "twoNam", "second-name");
+  kept.insert(kept.end(), {mine + "future", "target", mine + "link12", mine + "dir123",
+                           mine + "twoNam", "second-name", "MERRYMKR.DAT"});
+  if (geteuid() == 0) {  // another user's, in a folder they may write to: stays
+    make(mine + "others", 60);
+    ASSERT_EQ(chown((mine + "others").c_str(), 65534, 65534), 0);
+    kept.push_back(mine + "others");
+  }
   ShowMenu();
   StoreField(catalogue.record.name, "Doom");
   StoreField(catalogue.record.path, "doom");
@@ -263,10 +282,8 @@ TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left,
-            (std::vector<std::string>{"MERRYMKR.DAT", "MERRYMKR.DAT.abc-12", "MERRYMKR.DAT.bak",
-                                      "MERRYMKR.DAT.dir123", "MERRYMKR.DAT.future",
-                                      "MERRYMKR.DAT.link12", "target"}));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
 }
 
 // --- A huge sparse catalogue ---

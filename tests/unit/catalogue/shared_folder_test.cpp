@@ -1,0 +1,261 @@
+// Catalogues in folders other users share: another program holding the folder's lock, a link
+// planted by another user in a sticky folder anyone may write to, a catalogue with hard links in
+// other folders. What another user does must neither cost a file nor hang the launcher.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "catalogue_fixture.h"
+
+namespace catalogue_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The launcher with `keys` in a child process, run on the virtual clock alone: waits for
+// another program's lock pass at once.
+ChildRun RunLauncherInVirtualTime(const std::string& keys,
+                                  std::function<void(Console&, Headless&)> prepare = {}) {
+  return RunInChild([&] {
+    Console c;
+    Headless h;
+    h.outsideInRealTime = false;
+    h.keys = ParseKeyScript(keys);
+    h.untilPeriod = SecondsToPeriods(60);
+    if (prepare) prepare(c, h);
+    return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
+  });
+}
+
+// --- Another program holds the folder's lock ---
+
+// `flock -x FOLDER sleep 600` in a process group of its own, as the user nobody when the test
+// runs as root; held once the constructor has returned.
+class ForeignLock {
+ public:
+  explicit ForeignLock(const fs::path& folder) : folder_(folder) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      const char* path = folder.c_str();
+      if (geteuid() == 0) {
+        execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "flock",
+               "-x", "-o", path, "sleep", "600", static_cast<char*>(nullptr));
+      } else {
+        execlp("flock", "flock", "-x", "-o", path, "sleep", "600", static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    held_ = WaitUntilHeldIs(true);
+  }
+  ~ForeignLock() { Release(); }
+  ForeignLock(const ForeignLock&) = delete;
+  ForeignLock& operator=(const ForeignLock&) = delete;
+
+  bool held() const { return held_; }
+  // Ends the holder (also from a child process of the test); its lock is free once this returns.
+  void Release() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    if (waitpid(pid_, nullptr, 0) != pid_) WaitUntilHeldIs(false);
+    pid_ = -1;
+  }
+
+ private:
+  // Looks at the lock every 10 ms for up to 5 s: whether it came to be held (or free).
+  bool WaitUntilHeldIs(bool held) const {
+    const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool reached = false;
+    for (int i = 0; i < 500 && fd >= 0 && !reached; ++i) {
+      const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      flock(fd, LOCK_UN);
+      reached = taken == held;
+      if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd >= 0) close(fd);
+    return reached;
+  }
+
+  fs::path folder_;
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+class ForeignLockTest : public ::testing::Test {
+ protected:
+  ForeignLockTest() {
+    chmod(dir.path().c_str(), 0755);  // another user may open it, as in a shared folder
+    WriteCatalogue(NumberedRecords(2));
+  }
+  std::string Folder() const { return fs::canonical(dir.path()).string(); }
+
+  TempDirectory dir;
+};
+
+constexpr char kAddKeys[] = "aDoom<Enter>doom<Enter>y<Enter>";  // confirmed 1.3 s in
+
+TEST_F(ForeignLockTest, AnAddGivesUpWithinTenSecondsAndLeavesTheCatalogueAsItWas) {
+  ForeignLock other(dir.path());
+  ASSERT_TRUE(other.held()) << "the other program did not take the lock";
+  // The report's key comes 10.6 s after the confirmation; the report throws away keys typed
+  // before it, so the launcher ends with 255 only if it gave up within about ten seconds.
+  {
+    const ChildRun run = RunLauncherInVirtualTime(std::string(kAddKeys) + "<wait:10.6>k");
+    EXPECT_EQ(run.status, 255) << run.errors;
+    EXPECT_TRUE(Contains(run.errors,
+                         "merry20: the catalogue is locked by another program: waiting for the "
+                         "lock on the folder " +
+                             Folder() + "\n"))
+        << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT: the lock on the folder " + Folder() +
+                                         " was not free within 10 seconds; nothing was changed\n"))
+        << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Permission denied in AddGameDialog (error 70)"))
+        << run.errors;
+    EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
+  }
+}
+
+TEST_F(ForeignLockTest, ARemovalGoesOnOnceTheLockIsFree) {
+  ForeignLock other(dir.path());
+  ASSERT_TRUE(other.held()) << "the other program did not take the lock";
+  // The other program ends 3 s after the confirmation: the removal is made then.
+  const ChildRun run =
+      RunLauncherInVirtualTime("t1<Enter>y<Enter><wait:4>q", [&](Console&, Headless& h) {
+        h.atPeriod.emplace_back(SecondsToPeriods(3.5), [&](const Frame&) { other.Release(); });
+      });
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(Contains(run.errors, "the catalogue is locked by another program")) << run.errors;
+  EXPECT_EQ(CatalogueOnDisk(), Record("Game 2", "run2"));
+}
+
+// --- Links in a sticky folder that anyone may write to ---
+
+// As root: the test's folder made sticky and open to all (mode 1777, as /tmp), holding links
+// owned by the user nobody or by root (this user and the folder's owner).
+class StickyFolderTest : public ::testing::Test {
+ protected:
+  StickyFolderTest() {
+    chmod(dir.path().c_str(), 01777);
+    fs::create_directory(elsewhere);
+    WriteFileBytes(secret, NumberedRecords(2));
+  }
+  void Link(const fs::path& to, uid_t owner) {
+    fs::create_symlink(to, kCatalogueFileName);
+    ASSERT_EQ(lchown(kCatalogueFileName, owner, owner), 0);
+  }
+
+  TempDirectory dir;
+  const fs::path elsewhere = fs::absolute("elsewhere");
+  const fs::path secret = elsewhere / "secret";
+};
+
+TEST_F(StickyFolderTest, AnotherUsersLinkIsNeitherReadNorWrittenNorCreatedThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a link to another user";
+  const fs::path missing = elsewhere / "made";
+  for (const fs::path& target : {secret, missing}) {
+    std::error_code ignored;
+    fs::remove(kCatalogueFileName, ignored);
+    Link(target, 65534);
+    for (const char* keys :
+         {"<wait:1>k", "aX<Enter>x<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
+      const ChildRun run = RunInChild([keys] { return RunLauncherWithKeys(keys); });
+      EXPECT_EQ(run.status, 255) << target << ", keys " << keys << "\n" << run.errors;
+      EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT -> " + target.string() +
+                                           ": the link " + fs::current_path().string() +
+                                           "/MERRYMKR.DAT belongs to nobody (uid 65534) in a "
+                                           "sticky folder anyone may write to, where a link is "
+                                           "followed only when it belongs to you or to the "
+                                           "folder's owner\n"))
+          << run.errors;
+      EXPECT_TRUE(Contains(run.errors, "Permission denied in ListCatalogue (error 70)"))
+          << run.errors;
+    }
+    EXPECT_EQ(ReadFileBytes(secret), NumberedRecords(2));
+    EXPECT_FALSE(fs::exists(missing)) << "made through a planted link";
+  }
+}
+
+TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDangling) {
+  if (geteuid() != 0) GTEST_SKIP() << "the folder's owner must differ from the link's";
+  Link(secret, 0);
+  EXPECT_EQ(RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
+  EXPECT_EQ(ReadFileBytes(secret), NumberedRecords(2) + Record("Doom", "doom"));
+  EXPECT_TRUE(fs::is_symlink(kCatalogueFileName));
+
+  // Dangling: nothing is listed and an add says why; nothing is made.
+  fs::remove(kCatalogueFileName);
+  const fs::path missing = elsewhere / "made";
+  Link(missing, 0);
+  const ChildRun quiet = RunInChild([] { return RunLauncherWithKeys("<wait:1>q"); });
+  EXPECT_EQ(quiet.status, 0) << quiet.errors;
+  const ChildRun add =
+      RunInChild([] { return RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>k"); });
+  EXPECT_EQ(add.status, 255) << add.errors;
+  EXPECT_TRUE(Contains(add.errors, "a catalogue is not made through a link that leads nowhere"))
+      << add.errors;
+  EXPECT_TRUE(Contains(add.errors, "File not found in AddGameDialog (error 53)")) << add.errors;
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// --- A catalogue with hard links ---
+
+TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
+  TempDirectory dir;
+  fs::create_directory("other");
+  WriteCatalogue(NumberedRecords(2));
+  fs::create_hard_link(kCatalogueFileName, "other/MERRYMKR.DAT");
+  const auto inode = [](const char* name) {
+    struct stat st {};
+    return stat(name, &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode(kCatalogueFileName);
+  // Listed: game 1 is chosen and its command goes to the shell.
+  const ChildRun launch = RunInChild([] {
+    Console c;
+    Headless h;
+    h.keys = ParseKeyScript("x1<Enter>y<Enter><wait:1>x");
+    h.untilPeriod = SecondsToPeriods(60);
+    return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).restartRequested ? 0 : 1;
+  });
+  EXPECT_EQ(launch.status, 0) << launch.errors;
+  EXPECT_TRUE(Contains(launch.errors, "run1")) << launch.errors;
+  for (const char* keys :
+       {"aDoom<Enter>doom<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
+    const ChildRun change = RunInChild([keys] { return RunLauncherWithKeys(keys); });
+    EXPECT_EQ(change.status, 255) << keys << "\n" << change.errors;
+    EXPECT_TRUE(Contains(change.errors,
+                         "merry20: MERRYMKR.DAT: the file has 2 hard links, and a "
+                         "change would split them; to share one catalogue, keep "
+                         "one file and make the other names symbolic links to it"))
+        << change.errors;
+    EXPECT_TRUE(Contains(change.errors, "Path/File access error in")) << change.errors;
+    EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
+    EXPECT_EQ(inode(kCatalogueFileName), before);
+    EXPECT_EQ(inode("other/MERRYMKR.DAT"), before);
+  }
+  // As the README says: the other name made a symbolic link to the one file; a change there then
+  // changes the file both names show.
+  const std::string target = fs::absolute(kCatalogueFileName).string();
+  ASSERT_EQ(std::system(("cd other && ln -sf " + target + " MERRYMKR.DAT").c_str()), 0);
+  fs::current_path("other");
+  EXPECT_EQ(RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
+  fs::current_path("..");
+  EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2) + Record("Doom", "doom"));
+  EXPECT_TRUE(fs::is_symlink("other/MERRYMKR.DAT"));
+}
+
+}  // namespace
+}  // namespace catalogue_test
