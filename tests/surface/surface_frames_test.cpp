@@ -62,8 +62,8 @@ std::string FirstDifference(const Frame& f, SDL_Surface* surface) {
   const ScaleMaps m = MakeScaleMaps(size.width, size.height, surface->w, surface->h);
   const PictureGeometry& g = m.picture;
   for (int y = 0; y < surface->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                        static_cast<ptrdiff_t>(y) * surface->pitch);
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch);
     for (int x = 0; x < surface->w; ++x) {
       const bool inside = x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
       const uint32_t want = inside ? FullPixel(m, rgb, x - g.x, y - g.y) : 0;
@@ -76,7 +76,8 @@ std::string FirstDifference(const Frame& f, SDL_Surface* surface) {
 class SurfaceFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("surface-frames-" + std::to_string(getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("surface-frames-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
   }
@@ -120,12 +121,13 @@ TEST_F(SurfaceFramesTest, EveryBackgroundAsAFullConversionShowsIt) {
 TEST_F(SurfaceFramesTest, TheDialogsAndTheTextScreenAsAFullConversionShowThem) {
   // Adding a game with the field's cursor, taking one away, choosing one that is not there, and a
   // chosen game's text screen (its shell command fails at once).
-  ExpectFullPictures({"", "<wait:0.5>AMy game<wait:0.3><Esc><wait:0.5>T1<Esc><wait:0.5>", 4.0},
-                     960, 720);
+  ExpectFullPictures({"", "<wait:0.5>AMy game<wait:0.3><Esc><wait:0.5>T1<Esc><wait:0.5>", 4.0}, 960,
+                     720);
   ExpectFullPictures({"3", "<wait:0.5><Space>7<Enter><wait:0.5><Esc><wait:0.5>", 3.0}, 1013, 761);
   ExpectFullPictures(
-      {"", "<wait:0.3>AGame<Enter>/nonexistent/command<Enter>y<Enter><wait:0.5>1<Enter>y<Enter>"
-           "<wait:1>",
+      {"",
+       "<wait:0.3>AGame<Enter>/nonexistent/command<Enter>y<Enter><wait:0.5>1<Enter>y<Enter>"
+       "<wait:1>",
        4.0},
       960, 720);
 }
