@@ -51,13 +51,17 @@ bool HandClockToAudio(SilentTimeBase& s, Console& c) {
   return wake;
 }
 
+void TakeClockFromAudio(SilentTimeBase& s, Console& c) {
+  if (s.running) return;
+  s.running = true;
+  s.start = Clock::now();
+  s.startPeriod = c.speaker.clockPeriods;
+}
+
 void StartSilentTimeBase(SilentTimeBase& s, Console& c) {
   {
     std::lock_guard<std::mutex> held(c.lock);
-    if (s.running) return;
-    s.running = true;
-    s.start = Clock::now();
-    s.startPeriod = c.speaker.clockPeriods;
+    TakeClockFromAudio(s, c);
   }
   c.wake.notify_all();  // a program waiting for the audio output's periods sets its deadline now
 }

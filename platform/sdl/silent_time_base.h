@@ -26,6 +26,8 @@ bool CatchUpSilentClock(SilentTimeBase& s, Console& c);
 // the silent time base keeps the clock; false when only another thread can end the wait.
 bool SilentDeadline(const SilentTimeBase& s, const Console& c,
                     std::chrono::steady_clock::time_point& when);
+// With the lock held, from a resting audio output: the clock goes on from now on the steady clock.
+void TakeClockFromAudio(SilentTimeBase& s, Console& c);
 // With the lock held, from the audio output's first buffer: the clock goes on from now on the
 // sound card, and the silent time base ends. True when the program has to be woken.
 bool HandClockToAudio(SilentTimeBase& s, Console& c);
