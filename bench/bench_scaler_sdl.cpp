@@ -12,16 +12,18 @@ namespace {
 void ScaleOneFrame(benchmark::State& state) {
   const int sourceW = 640, sourceH = static_cast<int>(state.range(0));
   const int outW = static_cast<int>(state.range(1)), outH = static_cast<int>(state.range(2));
-  std::vector<uint32_t> source(static_cast<size_t>(sourceW * sourceH));
+  std::vector<uint8_t> source(static_cast<size_t>(sourceW * sourceH));
   // Runs of eight pixels, like the menu's text and boxes; or every pixel on its own.
   const size_t run = state.range(3) != 0 ? 8 : 1;
-  for (size_t i = 0; i < source.size(); ++i)
-    source[i] = (i / run * 2654435761u) % 7 < 3 ? 0xAA00AA : 0x55FF55;
+  for (size_t i = 0; i < source.size(); ++i) source[i] = (i / run * 2654435761u) % 7 < 3 ? 5 : 10;
+  ColourTable colours{};
+  colours[5] = 0xAA00AA;
+  colours[10] = 0x55FF55;
   std::vector<uint32_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH));
   const ScaleMaps maps = MakeScaleMaps(sourceW, sourceH, outW, outH);
   ScaleScratch scratch;
   for (auto _ : state) {
-    ScaleFrame(maps, source.data(), out.data(), outW, scratch, false, 0);
+    ScaleFrame(maps, source.data(), colours, out.data(), outW, scratch, false, 0);
     benchmark::DoNotOptimize(out.data());
   }
 }

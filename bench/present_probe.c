@@ -143,3 +143,21 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
   Record(at);
   return result;
 }
+
+// The window surface path hands over only the bands that changed.
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static int (*real)(SDL_Window*, const SDL_Rect*, int) = NULL;
+  if (real == NULL) {
+    real = (int (*)(SDL_Window*, const SDL_Rect*, int))dlsym(RTLD_NEXT,
+                                                             "SDL_UpdateWindowSurfaceRects");
+  }
+  int lit = -1;
+  path = 'S';
+  LookAtSurface(window, &lit);
+  const int result = real(window, rects, count);
+  const long long at = Now_ns();
+  if (firstLit_ns == -1) firstLit_ns = at;
+  if (lit >= 0) NotePixel(lit, at);
+  Record(at);
+  return result;
+}

@@ -55,7 +55,53 @@ void NoteItemStarts(AudioOutput& a, const Speaker& s, uint64_t sample) {
   a.wasIdle = idle;
 }
 
+// After the buffer: when the speaker has had nothing to play for a while, the silent time base
+// takes the clock and the window's thread is asked to pause the device.
+void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
+  std::lock_guard<std::mutex> held(c.lock);
+  if (!SpeakerIdle(c.speaker)) {
+    a.idleSamples = 0;
+    return;
+  }
+  a.idleSamples += frames;
+  if (a.restEvent == 0 || a.silent == nullptr ||
+      a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
+    return;
+  }
+  TakeClockFromAudio(*a.silent, c);
+  a.resting = true;
+  a.pauseAsked = true;
+  c.wake.notify_all();  // a waiting program now sleeps until its own deadline
+  SDL_Event event{};
+  event.type = a.restEvent;
+  SDL_PushEvent(&event);
+}
+
 }  // namespace
+
+void RestAudio(AudioOutput& a) {
+  std::lock_guard<std::mutex> order(a.switching);
+  bool pause = false;
+  {
+    std::lock_guard<std::mutex> held(a.console->lock);
+    pause = a.pauseAsked && a.resting;
+    a.pauseAsked = false;
+  }
+  if (pause && a.device != 0) SDL_PauseAudioDevice(a.device, 1);
+}
+
+void WakeRestingAudio(AudioOutput& a) {
+  std::lock_guard<std::mutex> order(a.switching);
+  {
+    std::lock_guard<std::mutex> held(a.console->lock);
+    if (!a.resting || SpeakerIdle(a.console->speaker)) return;
+    // As at the start: the silent time base keeps the clock until the stream's first buffer.
+    a.resting = false;
+    a.pauseAsked = false;
+    a.handOverFrom = a.silent;
+  }
+  if (a.device != 0) SDL_PauseAudioDevice(a.device, 0);
+}
 
 bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtained) {
   const int bits = SDL_AUDIO_BITSIZE(obtained.format);
@@ -94,6 +140,11 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       a.handOverFrom = nullptr;
       a.originPeriod = c.speaker.clockPeriods;
       a.itemsSeen = c.speaker.itemsStarted;
+      a.idleSamples = 0;
+    }
+    if (a.resting) {  // the silent time base has the clock; the device is about to pause
+      std::memset(stream, 0, totalBytes);
+      return;
     }
     pitchHz = SoundingPitch(c.speaker);
     NoteItemStarts(a, c.speaker, sample);
@@ -125,6 +176,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   }
   std::memset(at, 0, totalBytes - static_cast<size_t>(at - stream));  // a partial frame, if any
   a.samplesRendered.store(sample, std::memory_order_relaxed);
+  NoteSilence(a, c, totalBytes / frameBytes);
 }
 
 static bool OpenAudioDevice(AudioOutput& a, Console& c) {
@@ -163,6 +215,7 @@ void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent) {
   a.openerDone = false;
   a.opener = std::thread([&a, &c, &silent] {
     a.handOverFrom = &silent;  // read by the callback only after the device has started
+    a.silent = &silent;
     if (!OpenAudio(a, c)) a.handOverFrom = nullptr;
     a.openerDone.store(true, std::memory_order_release);
   });

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,12 +37,21 @@ struct AudioOutput {
   std::thread opener;
   std::atomic<bool> openerDone{true};
   SilentTimeBase* handOverFrom = nullptr;  // the audio thread's once the device runs
+  SilentTimeBase* silent = nullptr;        // takes the clock while the output rests
+  // Resting: after a while with nothing to play the silent time base takes the clock and the
+  // device is paused (by the window's thread, on `restEvent`); the program's next tone wakes it
+  // and the clock is handed back on its first buffer. Guarded by the console's lock.
+  bool resting = false;
+  bool pauseAsked = false;
+  Uint32 restEvent = 0;  // 0: the output never rests
+  std::mutex switching;  // orders pausing against waking, so that a wake is never undone
 
   // The audio thread's own.
   SpeakerVoice voice;
   std::vector<float> scratch;  // sized when the format is known
   uint64_t itemsSeen = 0;
   bool wasIdle = true;
+  uint64_t idleSamples = 0;  // since the speaker last had something to play
   std::atomic<uint64_t> samplesRendered{0};
   AudioProbe* probe = nullptr;
 };
@@ -61,6 +71,14 @@ void CloseAudio(AudioOutput& a);
 // True when `event` tells that our device went away; the output is closed then and the caller
 // goes on with the silent time base.
 bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event);
+
+inline constexpr int kRestAfterMs = 250;  // with nothing to play this long, the output rests
+
+// The window's thread, on a.restEvent: pauses the device unless a tone came meanwhile.
+void RestAudio(AudioOutput& a);
+// The program's thread, with the console's lock not held: when the output rests and the speaker
+// has something to play, starts the device again.
+void WakeRestingAudio(AudioOutput& a);
 
 // Sets the output up for a stream in `obtained`'s format; false for a format it cannot fill.
 bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtained);

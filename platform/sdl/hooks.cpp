@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "console/platform_hooks.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -33,12 +34,22 @@ namespace platform {
 void Wait(Console& c, std::unique_lock<std::mutex>& held, const WaitCondition& done) {
   SdlPlatform& p = Of(c);
   for (;;) {
-    // A silent time base sleeps between the moments it must wake the program: the clock is
-    // brought to now before the program looks at it.
+    // Without a running audio output the clock is brought to now before the program looks at it,
+    // and the program sleeps until its own next deadline, a key or a quit.
     CatchUpSilentClock(p.silent, c);
+    if (p.audio != nullptr && p.audio->resting && !SpeakerIdle(c.speaker)) {
+      held.unlock();  // the audio callback takes the lock while SDL holds the device
+      WakeRestingAudio(*p.audio);
+      held.lock();
+      continue;
+    }
     if (done(c)) return;
-    NoteProgramWaits(p.silent, c);
-    c.wake.wait(held);
+    std::chrono::steady_clock::time_point deadline;
+    if (!SilentDeadline(p.silent, c, deadline)) {
+      c.wake.wait(held);
+    } else if (c.wake.wait_until(held, deadline) == std::cv_status::timeout) {
+      ++p.silent.wakeUps;
+    }
   }
 }
 

@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   p.windowedPlace = WindowedPlaceAtStart(handedOn, placement);
   // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
   AudioOutput audio;
+  audio.restEvent = p.eventBase + kAudioRestEvent;
+  p.audio = &audio;
   StartSilentTimeBase(p);
   OpenAudioInBackground(audio, c, p.silent);
   SDL_StartTextInput();
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
         // right after the game does not flash the old window up.
         showOnNextFrame = true;
         shown = true;
+      } else if (event.type == p.eventBase + kAudioRestEvent) {
+        RestAudio(audio);
       } else if (event.type == p.eventBase + kProgramEndedEvent) {
         running = false;
       }

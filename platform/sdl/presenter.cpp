@@ -99,24 +99,25 @@ void PresentFrame(SdlPlatform& p, bool force) {
   p.presentPending = false;
   // Nobody sees a minimised or hidden window: the frame waits, and is shown when it comes back.
   if (WindowUnseen(p.window)) return;
+  bool fresh = false;
   {
     std::lock_guard<std::mutex> held(c.lock);
     if (c.published.sequence == 0) return;
     if (c.published.sequence != p.presentedSequence) {
       p.frame = c.published;
       p.presentedSequence = c.published.sequence;
-      force = true;
+      fresh = true;
     }
   }
-  if (!force) return;
+  if (!fresh && !force) return;
+  if (p.path == PresentPath::kSurface) {
+    PresentOnSurface(p, p.surface, p.frame, force);
+    return;
+  }
   const RgbSize size = FrameRgbSize(p.frame);
   p.rgb.resize(static_cast<size_t>(size.width * size.height));
   RenderFrameRgb(p.frame, p.rgb.data());
-  if (p.path == PresentPath::kSurface) {
-    PresentOnSurface(p, p.surface, p.rgb, size.width, size.height);
-  } else {
-    PresentWithRenderer(p, p.rgb, size.width, size.height);
-  }
+  PresentWithRenderer(p, p.rgb, size.width, size.height);
 }
 
 void PresentOnWindowEvent(SdlPlatform& p, const SDL_WindowEvent& event) {

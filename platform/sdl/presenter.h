@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/frame_colours.h"
 #include "platform/sdl/scaler.h"
 
 struct SdlPlatform;
@@ -36,13 +37,20 @@ bool XServerRendersDirectly(SDL_Window* window);
 // A GL_RENDERER string of a software rasterizer.
 bool SoftwareGlRenderer(const std::string& glRenderer);
 
-// The window surface path's own state (main thread).
+// The window surface path's own state (main thread). The surface keeps what was drawn on it, so
+// a frame redraws only the rows that look different from the last one drawn.
 struct SurfacePresenter {
   ScaleMaps maps;
   ScaleScratch scratch;
-  std::vector<uint32_t> pixels;    // the frame in the surface's format, when it is not 0xRRGGBB
-  std::vector<uint32_t> staging;   // a whole window, for surfaces that are not 32-bit
-  SDL_Surface* surface = nullptr;  // the surface the borders were filled on
+  NumberedFrame now, drawn;         // the frame to draw, and the one the surface shows
+  ColourTable colours{};            // now.rgb in the surface's format
+  ColourTable drawnColours{};       // the colours the surface shows
+  std::vector<uint32_t> rowHolds;   // per source row of `drawn`: bit k set when it holds number k
+  std::vector<uint8_t> rowChanged;  // per source row: looks different from what is drawn
+  std::vector<SDL_Rect> bands;      // the window's rows drawn by the last DrawOnSurface
+  bool everything = false;          // the last DrawOnSurface drew the whole window
+  std::vector<uint32_t> staging;    // a whole window, for surfaces that are not 32-bit
+  SDL_Surface* surface = nullptr;   // the surface drawn on
   bool tooLargeSaid = false;
 };
 
@@ -53,12 +61,14 @@ void PresentWithRenderer(SdlPlatform& p, const std::vector<uint32_t>& rgb, int w
 bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textureWidth,
                       int& textureHeight, const std::vector<uint32_t>& rgb, int width, int height,
                       int outWidth, int outHeight);
-// The surface path's work for one frame.
-void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const std::vector<uint32_t>& rgb,
-                      int width, int height);
-// Scales the frame into `surface` (any format), as the window surface shows it.
-bool DrawOnSurface(SurfacePresenter& s, SDL_Surface* surface, const std::vector<uint32_t>& rgb,
-                   int width, int height);
+// The surface path's work for one frame; `everything` after what may have spoilt the window's
+// pixels (an expose, a restore, a new size).
+void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything);
+// Scales the frame into `surface` (any format), as the window surface shows it: only the rows
+// that look different from the frame drawn before on the same surface, unless `everything`.
+// Says in s.bands (or s.everything) which part of the surface it drew.
+bool DrawOnSurface(SurfacePresenter& s, SDL_Surface* surface, const Frame& frame,
+                   bool everything = false);
 
 // Says once, until a window of a drawable size comes, that the window is too large to draw.
 void SayWindowTooLarge(bool& said, int width, int height);

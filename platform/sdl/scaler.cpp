@@ -105,19 +105,6 @@ bool MapsFit(const ScaleMaps& m, int sourceWidth, int sourceHeight, int outWidth
          m.outHeight == outHeight;
 }
 
-namespace {
-
-void ExpandRow(const std::vector<ColumnRun>& runs, const uint32_t* source, uint32_t* out) {
-  for (const ColumnRun& run : runs) {
-    const uint32_t a = source[run.source];
-    for (uint16_t k = 0; k < run.solid; ++k) *out++ = a;
-    if (run.weight != 0) {
-      const uint32_t b = source[run.source + 1];
-      *out++ = a == b ? a : BlendPixels(a, b, run.weight);
-    }
-  }
-}
-
 void FillBorders(const ScaleMaps& m, uint32_t* out, ptrdiff_t pitch, uint32_t black) {
   const PictureGeometry& g = m.picture;
   const auto width = static_cast<size_t>(m.outWidth);
@@ -132,8 +119,6 @@ void FillBorders(const ScaleMaps& m, uint32_t* out, ptrdiff_t pitch, uint32_t bl
   }
 }
 
-}  // namespace
-
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count, uint32_t weight) {
   // Byte by byte in 16 bits, which the compiler turns into wide vector arithmetic.
   const auto* from = reinterpret_cast<const uint8_t*>(a);
@@ -146,62 +131,112 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count
   }
 }
 
-void ScaleFrame(const ScaleMaps& m, const uint32_t* source, uint32_t* out, ptrdiff_t pitch,
-                ScaleScratch& scratch, bool fillBorders, uint32_t black) {
-  if (fillBorders) FillBorders(m, out, pitch, black);
-  const PictureGeometry& g = m.picture;
-  const auto width = static_cast<size_t>(g.width);
-  if (width == 0 || g.height == 0) return;
-  scratch.rowA.resize(width);
-  scratch.rowB.resize(width);
-  // The source rows last expanded, each in an output row (which stays as it is) or in a scratch
-  // row. Output rows go down the picture, so a source row is expanded once.
+namespace {
+
+// A source row through the colour table, across by the column runs: each run repeats one
+// colour, and mixes it with the next where the fit is not whole.
+void ExpandRow(const ScaleMaps& m, const uint8_t* source, const ColourTable& table, uint32_t* out) {
+  for (const ColumnRun& run : m.runs) {
+    const uint8_t number = source[run.source];
+    const uint32_t a = table[number];
+    for (uint16_t k = 0; k < run.solid; ++k) *out++ = a;
+    if (run.weight != 0) {
+      const uint8_t next = source[run.source + 1];
+      *out++ = next == number ? a : BlendPixels(a, table[next], run.weight);
+    }
+  }
+}
+
+// The source rows last expanded, each in an output row (which stays as it is) or in a scratch
+// row. Output rows go down the picture, so a source row is expanded once.
+struct HeldRows {
   struct Held {
     int32_t y = -1;
     const uint32_t* pixels = nullptr;
   };
   Held held[2];
-  const auto find = [&](int32_t y) -> const uint32_t* {
+
+  const uint32_t* Find(int32_t y) const {
     for (const Held& h : held) {
       if (h.y == y) return h.pixels;
     }
     return nullptr;
-  };
-  const auto expandInto = [&](int32_t y, uint32_t* into) -> const uint32_t* {
+  }
+  void Keep(int32_t y, const uint32_t* pixels) {
     for (Held& h : held) {
-      if (h.pixels == into) h = {};  // overwritten now
+      if (h.pixels == pixels) h = {};  // overwritten now
     }
-    ExpandRow(m.runs, source + static_cast<ptrdiff_t>(y) * m.sourceWidth, into);
     Held& older = held[0].y < held[1].y ? held[0] : held[1];
-    older = {y, into};
+    older = {y, pixels};
+  }
+};
+
+struct RowSource {
+  const ScaleMaps& m;
+  const uint8_t* source;
+  const ColourTable& colours;
+  ScaleScratch& scratch;
+  HeldRows held;
+
+  const uint32_t* Expanded(int32_t y, uint32_t* into) {
+    if (const uint32_t* done = held.Find(y)) return done;
+    ExpandRow(m, source + static_cast<ptrdiff_t>(y) * m.sourceWidth, colours, into);
+    held.Keep(y, into);
     return into;
-  };
-  const auto scratchBesides = [&](const uint32_t* kept) {
+  }
+  uint32_t* ScratchBesides(const uint32_t* kept) {
     return kept == scratch.rowA.data() ? scratch.rowB.data() : scratch.rowA.data();
-  };
-  uint32_t* first = out + static_cast<ptrdiff_t>(g.y) * pitch + g.x;
-  for (int r = 0; r < g.height; ++r) {
-    uint32_t* row = first + static_cast<ptrdiff_t>(r) * pitch;
+  }
+};
+
+// An output row that falls on one source row.
+void SharpRow(RowSource& from, int32_t y, uint32_t* row, size_t width) {
+  const uint32_t* done = from.held.Find(y);
+  if (done != nullptr) {
+    std::memcpy(row, done, width * sizeof(uint32_t));
+  } else {
+    from.Expanded(y, row);
+  }
+}
+
+// An output row between source rows y and y + 1.
+void BlendedRow(RowSource& from, int32_t y, uint16_t weight, uint32_t* row, size_t width) {
+  const uint32_t* a = from.held.Find(y);
+  const uint32_t* b = from.held.Find(y + 1);
+  if (a == nullptr) a = from.Expanded(y, from.ScratchBesides(b));
+  if (b == nullptr) b = from.Expanded(y + 1, from.ScratchBesides(a));
+  BlendRows(a, b, row, width, weight);
+}
+
+}  // namespace
+
+void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours, uint32_t* out,
+               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end) {
+  const PictureGeometry& g = m.picture;
+  const auto width = static_cast<size_t>(g.width);
+  if (width == 0 || g.height == 0) return;
+  scratch.rowA.resize(width);
+  scratch.rowB.resize(width);
+  RowSource from{m, source, colours, scratch, {}};
+  uint32_t* top = out + static_cast<ptrdiff_t>(g.y) * pitch + g.x;
+  for (int r = std::max(first, 0); r < std::min(end, g.height); ++r) {
+    uint32_t* row = top + static_cast<ptrdiff_t>(r) * pitch;
     const auto at = static_cast<size_t>(r);
     const int32_t y = m.rows.source[at];
     const uint16_t weight = m.rows.weight[at];
-    if (r > 0 && y == m.rows.source[at - 1] && weight == m.rows.weight[at - 1]) {
+    if (r > first && y == m.rows.source[at - 1] && weight == m.rows.weight[at - 1]) {
       std::memcpy(row, row - pitch, width * sizeof(uint32_t));  // a row that repeats
-      continue;
+    } else if (weight == 0) {
+      SharpRow(from, y, row, width);
+    } else {
+      BlendedRow(from, y, weight, row, width);
     }
-    if (weight == 0) {
-      const uint32_t* done = find(y);
-      if (done != nullptr) {
-        std::memcpy(row, done, width * sizeof(uint32_t));
-      } else {
-        expandInto(y, row);
-      }
-      continue;
-    }
-    const uint32_t* a = find(y);
-    const uint32_t* b = find(y + 1);
-    if (a == nullptr) a = expandInto(y, scratchBesides(b));
-    if (b == nullptr) b = expandInto(y + 1, scratchBesides(a));
-    BlendRows(a, b, row, width, weight);
   }
+}
+
+void ScaleFrame(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours,
+                uint32_t* out, ptrdiff_t pitch, ScaleScratch& scratch, bool fillBorders,
+                uint32_t black) {
+  if (fillBorders) FillBorders(m, out, pitch, black);
+  ScaleRows(m, source, colours, out, pitch, scratch, 0, m.picture.height);
 }

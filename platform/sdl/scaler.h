@@ -5,6 +5,7 @@
 // byte-channel order.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,6 +61,13 @@ struct ScaleMaps {
 ScaleMaps MakeScaleMaps(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
 bool MapsFit(const ScaleMaps& m, int sourceWidth, int sourceHeight, int outWidth, int outHeight);
 
+// The source of the scaler: one colour number a pixel, and the colour of each number in the
+// output's format. Numbers 0..15 are the frame's attributes (or, on the text screen, the standard
+// colours); the last one is the line input's cursor, which is no attribute.
+inline constexpr size_t kColourSlots = 17;
+inline constexpr uint8_t kCursorSlot = 16;
+using ColourTable = std::array<uint32_t, kColourSlots>;
+
 // Rows of output reused from frame to frame.
 struct ScaleScratch {
   std::vector<uint32_t> rowA, rowB;
@@ -68,12 +76,18 @@ struct ScaleScratch {
 // Blends two rows of pixels byte by byte, `weight` (0..256) of the second.
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count, uint32_t weight);
 
-// Scales `source` (sourceWidth x sourceHeight pixels, already in the output's format) into
-// `out` (outWidth x outHeight, `pitch` pixels a row). Each distinct output row is built once from
-// the column map; rows that repeat are copied. With `fillBorders` the outside of the picture is
-// set to `black`.
-void ScaleFrame(const ScaleMaps& m, const uint32_t* source, uint32_t* out, ptrdiff_t pitch,
-                ScaleScratch& scratch, bool fillBorders, uint32_t black);
+// Sets the outside of the picture to `black`.
+void FillBorders(const ScaleMaps& m, uint32_t* out, ptrdiff_t pitch, uint32_t black);
+// Scales the picture's output rows first..end-1 (counted from the picture's top) of `source`
+// (sourceWidth x sourceHeight colour numbers, each below kColourSlots) into `out` (outWidth x
+// outHeight, `pitch` pixels a row). Each distinct output row is built once; rows that repeat are
+// copied.
+void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours, uint32_t* out,
+               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end);
+// The whole picture; with `fillBorders` the outside of the picture too.
+void ScaleFrame(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours,
+                uint32_t* out, ptrdiff_t pitch, ScaleScratch& scratch, bool fillBorders,
+                uint32_t black);
 
 // Mixes two pixels byte by byte, `weight` (0..256) of the second.
 inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {

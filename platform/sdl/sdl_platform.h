@@ -14,6 +14,8 @@
 #include "platform/sdl/silent_time_base.h"
 #include "platform/sdl/window_state.h"
 
+struct AudioOutput;
+
 struct SdlPlatform {
   Console* console = nullptr;
   SDL_Window* window = nullptr;
@@ -36,10 +38,18 @@ struct SdlPlatform {
 
   // The time base while no audio device is open: from the start until one is, or without one.
   SilentTimeBase silent;
+  AudioOutput* audio = nullptr;  // the sound card's output, which rests while nothing plays
 };
 
 // Our own events, numbered from SdlPlatform::eventBase.
-enum SdlEvent : Uint32 { kFrameEvent = 0, kHideEvent, kShowEvent, kProgramEndedEvent, kEventCount };
+enum SdlEvent : Uint32 {
+  kFrameEvent = 0,
+  kHideEvent,
+  kShowEvent,
+  kProgramEndedEvent,
+  kAudioRestEvent,
+  kEventCount
+};
 
 void PushSdlEvent(SdlPlatform& p, SdlEvent which);
 // Called by the window's thread after the events taken with a kShowEvent.

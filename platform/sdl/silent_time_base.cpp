@@ -1,6 +1,6 @@
 // A time base from the steady clock, for when no audio device is open (or not yet): the program
 // keeps its pace, without sound. Periods are counted from the start in whole numbers, so no error
-// accumulates; the thread wakes only at the periods where a waiting program may go on.
+// accumulates; a waiting program wakes only at the periods where it may go on.
 #include "platform/sdl/silent_time_base.h"
 
 #include <algorithm>
@@ -24,20 +24,6 @@ Clock::time_point TimeOfPeriod(const SilentTimeBase& s, uint64_t period) {
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds + 1e-6));
 }
 
-void RunSilentTimeBase(SilentTimeBase& s, Console& c) {
-  std::unique_lock<std::mutex> held(c.lock);
-  while (s.running) {
-    ++s.wakeUps;
-    if (CatchUpSilentClock(s, c)) c.wake.notify_all();
-    s.plannedPeriod = NextWakePeriod(c);
-    if (s.plannedPeriod == UINT64_MAX) {
-      s.wake.wait(held);
-    } else {
-      s.wake.wait_until(held, TimeOfPeriod(s, s.plannedPeriod));
-    }
-  }
-}
-
 }  // namespace
 
 bool CatchUpSilentClock(SilentTimeBase& s, Console& c) {
@@ -51,36 +37,36 @@ bool CatchUpSilentClock(SilentTimeBase& s, Console& c) {
   return wake;
 }
 
-void NoteProgramWaits(SilentTimeBase& s, Console& c) {
-  if (s.running && NextWakePeriod(c) < s.plannedPeriod) s.wake.notify_one();
+bool SilentDeadline(const SilentTimeBase& s, const Console& c, Clock::time_point& when) {
+  if (!s.running) return false;
+  const uint64_t period = NextWakePeriod(c);
+  if (period == UINT64_MAX) return false;
+  when = TimeOfPeriod(s, period);
+  return true;
 }
 
 bool HandClockToAudio(SilentTimeBase& s, Console& c) {
   const bool wake = CatchUpSilentClock(s, c);
   s.running = false;
-  s.wake.notify_one();
   return wake;
+}
+
+void TakeClockFromAudio(SilentTimeBase& s, Console& c) {
+  if (s.running) return;
+  s.running = true;
+  s.start = Clock::now();
+  s.startPeriod = c.speaker.clockPeriods;
 }
 
 void StartSilentTimeBase(SilentTimeBase& s, Console& c) {
   {
     std::lock_guard<std::mutex> held(c.lock);
-    if (s.running) return;
+    TakeClockFromAudio(s, c);
   }
-  if (s.thread.joinable()) s.thread.join();  // one that handed the clock over has ended
-  std::lock_guard<std::mutex> held(c.lock);
-  s.running = true;
-  s.start = Clock::now();
-  s.startPeriod = c.speaker.clockPeriods;
-  s.plannedPeriod = UINT64_MAX;
-  s.thread = std::thread([&s, &c] { RunSilentTimeBase(s, c); });
+  c.wake.notify_all();  // a program waiting for the audio output's periods sets its deadline now
 }
 
 void StopSilentTimeBase(SilentTimeBase& s, Console& c) {
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    s.running = false;
-  }
-  s.wake.notify_one();
-  if (s.thread.joinable()) s.thread.join();
+  std::lock_guard<std::mutex> held(c.lock);
+  s.running = false;
 }

@@ -1,23 +1,19 @@
-// The time base for a machine without sound: the steady clock keeps the console's periods. It
-// sleeps until the next moment a waiting program cares about, so a still screen costs nothing.
+// The time base for a machine without sound: the steady clock keeps the console's periods. It has
+// no thread of its own: the waiting program sleeps until the moment it cares about (or a key) and
+// brings the clock to now when it wakes, so a still screen costs nothing and a frame one wake-up.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <thread>
 
 struct Console;
 
 struct SilentTimeBase {
-  std::thread thread;
-  std::condition_variable wake;  // used with the console's lock
   // Guarded by the console's lock.
   bool running = false;
   std::chrono::steady_clock::time_point start;
-  uint64_t startPeriod = 0;             // the clock's period at `start`
-  uint64_t plannedPeriod = UINT64_MAX;  // the thread sleeps until this period
-  uint64_t wakeUps = 0;                 // times the thread woke, for measurements
+  uint64_t startPeriod = 0;  // the clock's period at `start`
+  uint64_t wakeUps = 0;      // times a waiting program woke at a deadline, for measurements
 };
 
 void StartSilentTimeBase(SilentTimeBase& s, Console& c);
@@ -26,9 +22,12 @@ void StopSilentTimeBase(SilentTimeBase& s, Console& c);
 // With the console's lock held. Brings the clock to now while the silent time base keeps it; true
 // when a waiting program has to look at its condition again.
 bool CatchUpSilentClock(SilentTimeBase& s, Console& c);
-// With the lock held, before the program blocks: wakes the time base when the program's wait
-// needs it sooner than it planned.
-void NoteProgramWaits(SilentTimeBase& s, Console& c);
+// With the lock held, for a program about to block: the moment its wait has to look again, when
+// the silent time base keeps the clock; false when only another thread can end the wait.
+bool SilentDeadline(const SilentTimeBase& s, const Console& c,
+                    std::chrono::steady_clock::time_point& when);
+// With the lock held, from a resting audio output: the clock goes on from now on the steady clock.
+void TakeClockFromAudio(SilentTimeBase& s, Console& c);
 // With the lock held, from the audio output's first buffer: the clock goes on from now on the
 // sound card, and the silent time base ends. True when the program has to be woken.
 bool HandClockToAudio(SilentTimeBase& s, Console& c);

@@ -18,15 +18,26 @@ struct Size {
 };
 
 // A frame in which every pixel differs from its neighbours and none is black.
-std::vector<uint32_t> TestFrame(Size frame) {
-  std::vector<uint32_t> rgb(static_cast<size_t>(frame.width * frame.height));
+Frame TestFrame(Size frame) {
+  Frame f;
+  f.sequence = 1;
+  f.mode = 2;
+  f.width = frame.width;
+  f.height = frame.height;
+  for (size_t k = 0; k < 16; ++k) f.palette[k] = static_cast<uint8_t>(k);
+  f.pixels.resize(static_cast<size_t>(frame.width * frame.height));
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
       const int colour = (x % 2) * 7 + (y % 2) * 3 + (x / 2 + y / 2) % 5;  // 0..14
-      rgb[static_cast<size_t>(y * frame.width + x)] =
-          kStandardColours[static_cast<size_t>(colour + 1)];
+      f.pixels[static_cast<size_t>(y * frame.width + x)] = static_cast<uint8_t>(colour + 1);
     }
   }
+  return f;
+}
+
+std::vector<uint32_t> RgbOf(const Frame& f) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(f.width * f.height));
+  RenderFrameRgb(f, rgb.data());
   return rgb;
 }
 
@@ -66,11 +77,11 @@ Picture ByRenderer(const std::vector<uint32_t>& rgb, Size frame, Size out) {
   return p;
 }
 
-Picture ByScaler(const std::vector<uint32_t>& rgb, Size frame, Size out) {
+Picture ByScaler(const Frame& frame, Size out) {
   SDL_Surface* surface = NewSurface(out);
   SDL_FillRect(surface, nullptr, 0x123456);  // the borders must be painted black
   SurfacePresenter s;
-  EXPECT_TRUE(DrawOnSurface(s, surface, rgb, frame.width, frame.height));
+  EXPECT_TRUE(DrawOnSurface(s, surface, frame));
   Picture p = FromSurface(surface);
   SDL_FreeSurface(surface);
   return p;
@@ -141,9 +152,10 @@ class ScalerTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScalerTest, ShowsTheRendererPathsPicture) {
   const Case k = GetParam();
-  const std::vector<uint32_t> rgb = TestFrame(k.frame);
+  const Frame frame = TestFrame(k.frame);
+  const std::vector<uint32_t> rgb = RgbOf(frame);
   const Picture renderer = ByRenderer(rgb, k.frame, k.window);
-  const Picture scaler = ByScaler(rgb, k.frame, k.window);
+  const Picture scaler = ByScaler(frame, k.window);
   const PictureGeometry g =
       FitPicture(k.frame.width, k.frame.height, k.window.width, k.window.height);
   EXPECT_NEAR(static_cast<double>(g.width) / g.height, 4.0 / 3.0, 0.01);
