@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ std::vector<png_byte> Scaled(const Console& c, int size) {
       }
       for (int k = 0; k < 3; ++k) {
         rgb[static_cast<size_t>((oy * size + ox) * 3 + k)] =
-            static_cast<png_byte>(sum[static_cast<size_t>(k)] / weightSum + 0.5);
+            static_cast<png_byte>(std::lround(sum[static_cast<size_t>(k)] / weightSum));
       }
     }
   }

@@ -56,6 +56,8 @@ void DeliverKeys(Console& c, KeyTranslator& keys) {
 
 }  // namespace
 
+// Split in the platform-interface step.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   const std::optional<WindowState> handedOn = TakeHandedOnWindowState();

@@ -146,6 +146,8 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count
   }
 }
 
+// Split in the platform-interface step.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void ScaleFrame(const ScaleMaps& m, const uint32_t* source, uint32_t* out, ptrdiff_t pitch,
                 ScaleScratch& scratch, bool fillBorders, uint32_t black) {
   if (fillBorders) FillBorders(m, out, pitch, black);

@@ -129,7 +129,7 @@ TEST_F(DisplayTest, TextCellsShowTheGlyphInTheTextColour) {
   WriteText(c, "A", false);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const bool ink = (kGlyphs8x8['A'][y] & (0x80 >> x)) != 0;
+      const bool ink = (kGlyphs8x8[static_cast<unsigned char>('A')][y] & (0x80 >> x)) != 0;
       EXPECT_EQ(PixelAt(c, 0, 72 + x, 24 + y), ink ? 9 : 0);
     }
   }

@@ -176,7 +176,7 @@ TEST_F(MenuLoopTest, QuitsWithQInEitherCase) {
 class MenuRedrawTest : public MenuLoopTest {
  protected:
   void RenameUnnoticed(int number, const std::string& name) {
-    LookAfterLastKey(0.3, [this, number, name] {
+    LookAfterLastKey(0.3, [number, name] {
       struct stat before {};
       ASSERT_EQ(stat(kCatalogueFileName, &before), 0);
       std::string bytes = CatalogueOnDisk();
