@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts: start_bench_xvfb NAME starts a private Xvfb on a free display
 # number, exports DISPLAY and sets `xvfb` to its process id (the caller's cleanup kills it).
 start_bench_xvfb() {

@@ -4,7 +4,7 @@
 # Each check runs in full and the script fails when any of them failed.
 #   scripts/lint.sh BUILD_DIR
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${1:-build}
 failed=()
 
