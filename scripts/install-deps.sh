@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libsdl2-dev libx11-dev zlib1g-dev libpng-dev console-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils openbox imagemagick clang-format python3
+  xvfb xauth xdotool x11-utils openbox imagemagick clang-format clang-tidy shellcheck python3
   dpkg-dev file desktop-file-utils appstream lintian man-db
 )
 missing=()
