@@ -10,28 +10,13 @@
 
 #include "console/host_system.h"
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
 extern char** environ;
 
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
-std::string SelfPath() {
-#ifdef __APPLE__
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string path(size, '\0');
-  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
-  path.resize(std::strlen(path.c_str()));
-  return path;
-#else
-  return "/proc/self/exe";
-#endif
-}
+std::string SelfPath() { return "/proc/self/exe"; }
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
   std::vector<char*> pointers;
