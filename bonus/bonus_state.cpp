@@ -41,14 +41,14 @@ void BonusSetUp(Console& c, BonusState& s) {
   s = BonusState{};
   BuildPictures(s);
 
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   ClearScreen(c);
   for (const std::string_view line : kIntroLines) WriteText(c, line, true);
   WaitKey(c);  // any key starts the game, Esc too
 
   ClearScreen(c);
-  SelectMode(c, 9, 0, 0, 0);
+  SelectMode(c, 9, 0, 0);
   SetTextGrid(c, kGridColumns, 25);
   HideKeyLabels(c);
   SetColour(c, kLabelColour, kBackgroundColour);
@@ -95,7 +95,7 @@ void StepWalls(Console& c, BonusState& s) {
 
 void EndBonusGame(Console& c) {
   ClearScreen(c);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   EndProgram(c);
 }

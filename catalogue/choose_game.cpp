@@ -57,7 +57,7 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   }
   ReadRecord(c, catalogue, number);
   const std::string command = CommandOf(catalogue.record);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   RunCommand(c, command);
   RestartProgram(c);

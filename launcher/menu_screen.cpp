@@ -57,7 +57,7 @@ void DrawMenuFrame(Console& c) {
 
 void QuitLauncher(Console& c) {
   ClearScreen(c);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   SetColour(c, 7, 0);
   EndProgram(c);

@@ -22,7 +22,7 @@ namespace {
 constexpr int kLeft = 205, kTop = 50, kWidth = 240, kHeight = 100;
 
 void DrawIcon(Console& c) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawBackground(c, 1);
   FillBox(c, kLeft + 60, kTop + 25, kLeft + 179, kTop + 74, 0);
   DrawBox(c, kLeft + 60, kTop + 25, kLeft + 179, kTop + 74, 4);

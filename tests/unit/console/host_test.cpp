@@ -155,7 +155,7 @@ TEST(EndProgram, BringsBackTheTextModeWithAClearedScreenAndStatus0) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 9, 0, 0, 0);
+    SelectMode(con, 9, 0, 0);
     SetTextGrid(con, 40, 25);
     WriteText(con, "BONUS", false);
     EndProgram(con);
@@ -170,7 +170,7 @@ TEST(RestartProgram, AQuitAskedForWhileTheGameRanEndsTheProgramInstead) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 0, 0, 0, 0);
+    SelectMode(con, 0, 0, 0);
     RunCommand(con, "true");
     {
       std::lock_guard<std::mutex> held(con.lock);
@@ -186,7 +186,7 @@ TEST(RestartProgram, WindsTheProgramDownAndAsksForANewRun) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 8, 0, 1, 0);
+    SelectMode(con, 8, 1, 0);
     PlayTone(con, 440, 18);
     RestartProgram(con);
   });

@@ -45,7 +45,7 @@ class MenuLoopTest : public CatalogueTest {
 };
 
 TEST_F(MenuLoopTest, EachRotationStepsEveryColourButBlackToTheNext) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   for (int n = 1; n <= 31; ++n) {
     RotatePalette(c, palette);
     if (n != 1 && n != 14 && n != 15 && n != 31) continue;

@@ -11,7 +11,7 @@ namespace {
 class MenuScreenTest : public ::testing::Test {
  protected:
   void Draw(int16_t style) {
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     DrawBackground(c, style);
     DrawMenuFrame(c);
   }
@@ -88,7 +88,7 @@ TEST_F(MenuScreenTest, WithoutAStyleTheScreenIsBlackBehindTheFrame) {
 }
 
 TEST_F(MenuScreenTest, ConcentricCirclesRunThroughTheColoursFromTheInside) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawBackground(c, 1);
   // The circle of radius 5k crosses the centre row at x = 325 + 5k in colour (k mod 15) + 1.
   EXPECT_EQ(At(330, 100), 2);   // k = 1
