@@ -34,7 +34,7 @@ struct Console {
   Speaker speaker;
   Keyboard keyboard;
   Frame published;
-  bool quitRequested = false;  // the window was closed
+  bool quitRequested = false;          // the window was closed
   uint64_t wakeAtPeriod = UINT64_MAX;  // a pause ends at this period of the time base
 
   void* platform = nullptr;  // the platform's own state

@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
-std::string SelfPath() { return "/proc/self/exe"; }
+std::string SelfPath() {
+  return "/proc/self/exe";
+}
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
   std::vector<char*> pointers;

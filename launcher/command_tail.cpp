@@ -5,7 +5,9 @@
 
 namespace {
 
-char UpperAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+char UpperAsciiLetter(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+}
 
 std::string TrimSpaces(const std::string& word) {
   const size_t first = word.find_first_not_of(' ');

@@ -284,23 +284,23 @@ TEST_P(RefusedValueTest, RaisesIllegalFunctionCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusedValueTest,
-    ::testing::Values(
-        RefusalCase{"colour 16", [](Console& c) { SetColour(c, 16); }},
-        RefusalCase{"colour -1", [](Console& c) { SetColour(c, -1); }},
-        RefusalCase{"background 16", [](Console& c) { SetColour(c, 1, 16); }},
-        RefusalCase{"row 26", [](Console& c) { SetTextPosition(c, 26, 1); }},
-        RefusalCase{"column 81", [](Console& c) { SetTextPosition(c, 1, 81); }},
-        RefusalCase{"row 0", [](Console& c) { SetTextPosition(c, 0, 1); }},
-        RefusalCase{"page 2", [](Console& c) { SelectMode(c, 8, 2, 0); }},
-        RefusalCase{"page 1 in mode 7", [](Console& c) { SelectMode(c, 7, 1, 0); }},
-        RefusalCase{"mode 3", [](Console& c) { SelectMode(c, 3, 0, 0); }},
-        RefusalCase{"attribute 16", [](Console& c) { DrawLine(c, 0, 0, 1, 1, 16); }},
-        RefusalCase{"palette entry 16",
-                    [](Console& c) {
-                      ApplyPalette(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16});
-                    }},
-        RefusalCase{"copy to page 2", [](Console& c) { CopyPage(c, 0, 2); }},
-        RefusalCase{"grid 30 columns", [](Console& c) { SetTextGrid(c, 30, 25); }}));
+    ::testing::Values(RefusalCase{"colour 16", [](Console& c) { SetColour(c, 16); }},
+                      RefusalCase{"colour -1", [](Console& c) { SetColour(c, -1); }},
+                      RefusalCase{"background 16", [](Console& c) { SetColour(c, 1, 16); }},
+                      RefusalCase{"row 26", [](Console& c) { SetTextPosition(c, 26, 1); }},
+                      RefusalCase{"column 81", [](Console& c) { SetTextPosition(c, 1, 81); }},
+                      RefusalCase{"row 0", [](Console& c) { SetTextPosition(c, 0, 1); }},
+                      RefusalCase{"page 2", [](Console& c) { SelectMode(c, 8, 2, 0); }},
+                      RefusalCase{"page 1 in mode 7", [](Console& c) { SelectMode(c, 7, 1, 0); }},
+                      RefusalCase{"mode 3", [](Console& c) { SelectMode(c, 3, 0, 0); }},
+                      RefusalCase{"attribute 16", [](Console& c) { DrawLine(c, 0, 0, 1, 1, 16); }},
+                      RefusalCase{
+                          "palette entry 16",
+                          [](Console& c) {
+                            ApplyPalette(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16});
+                          }},
+                      RefusalCase{"copy to page 2", [](Console& c) { CopyPage(c, 0, 2); }},
+                      RefusalCase{"grid 30 columns", [](Console& c) { SetTextGrid(c, 30, 25); }}));
 
 TEST(TextScreen, CellsHoldCodeAndColoursAndClearInTheCurrentColours) {
   Console c;
