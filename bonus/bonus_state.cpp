@@ -15,9 +15,8 @@ constexpr std::string_view kIntroLines[] = {
 
 }  // namespace
 
-int16_t RoundHalfEven(double value) {
-  // The default rounding mode rounds halves to the even neighbour.
-  return static_cast<int16_t>(std::nearbyint(value));
+int16_t RoundToField(double value) {
+  return static_cast<int16_t>(RoundHalfEven(value));
 }
 
 void PrintAt(Console& c, int row, int column, std::string_view text, bool endLine) {
@@ -81,8 +80,8 @@ void DrawWalls(Console& c, const BonusState& s, int colour) {
 
 void StepWalls(Console& c, BonusState& s) {
   DrawWalls(c, s, kEraseColour);
-  s.rightWallY = RoundHalfEven(static_cast<float>(s.rightWallY) - 0.8f);
-  s.leftWallY = RoundHalfEven(static_cast<float>(s.leftWallY) - 0.8f);
+  s.rightWallY = RoundToField(static_cast<float>(s.rightWallY) - 0.8f);
+  s.leftWallY = RoundToField(static_cast<float>(s.leftWallY) - 0.8f);
   if (s.leftWallY < kWallTopY) {
     s.leftWallY = kWallBaseY;
     DrawLine(c, 1, kWallBaseY, 60, kWallBaseY, kEraseColour);
