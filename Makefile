@@ -1,7 +1,7 @@
 # The two commands of a fresh Debian machine: `make run` and `make test`.
 ARGS ?=
 
-.PHONY: all deps build run test test-release test-asan test-fuzz fuzz screenshots bench format clean install package
+.PHONY: all deps build run test test-release test-asan test-fuzz test-tsan lint fuzz screenshots bench format clean install package
 
 all: build
 
@@ -28,7 +28,21 @@ test-fuzz: deps
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 
-test: test-release test-asan test-fuzz
+# ThreadSanitizer on the SDL program's threads: its tests and one run of the real program.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
+
+# Formatting, clang-tidy and shellcheck (scripts/lint.sh), on a configured tree of their own.
+lint: deps
+	cmake --preset release -B build-lint >/dev/null
+	scripts/lint.sh build-lint
+
+# The suites build in folders of their own and run side by side; each one's output is shown
+# whole when it ends, and make fails when any of them failed.
+test: deps
+	@$(MAKE) --no-print-directory -j5 --output-sync=target -k test-release test-asan test-fuzz test-tsan lint
 
 FUZZ_SECONDS ?= 300
 fuzz: deps
@@ -47,10 +61,11 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-tsan build-lint
 
 PREFIX ?= /usr/local
-install: build
+install:
+	@test -f build/merry20 || { echo "make install: nothing built; run make build first" >&2; exit 1; }
 	cmake --install build --prefix $(PREFIX)
 
 # The Debian package build/merry20_VERSION_ARCH.deb (apt-get install ./build/merry20_*.deb).

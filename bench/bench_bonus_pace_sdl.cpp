@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bonus/bonus_game.h"
 #include "bench/audio_bench_support.h"
+#include "bonus/bonus_game.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_platform.h"
 

@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
     Headless h;
     AttachHeadless(c, h);
     Catalogue catalogue;
-    SelectMode(c, 8, 0, 1, 0);
+    SelectMode(c, 8, 1, 0);
     DrawMenuFrame(c);
     ListCatalogue(c, catalogue);
     CopyPage(c, 1, 0);
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     const long idle = PeakKilobytes();
     const auto start = std::chrono::steady_clock::now();
     RemoveGame(c, catalogue, 1);

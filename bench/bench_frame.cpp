@@ -10,7 +10,7 @@
 namespace {
 
 void MenuScreen(Console& c) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawBackground(c, 1);
   DrawMenuFrame(c);
 }
@@ -43,7 +43,7 @@ BENCHMARK(BM_RenderFrameRgb640x200);
 
 void BM_RenderTextScreen(benchmark::State& state) {
   Console c;
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   for (int row = 1; row <= 25; ++row) {
     SetTextPosition(c, row, 1);
     WriteText(c, std::string(80, 'M'), false);

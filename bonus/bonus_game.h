@@ -74,9 +74,9 @@ struct BonusState {
   std::string shipEraser;
 };
 
-// Rounds to the nearest integer, a half to the even neighbour, as every real stored into an
-// integer field of the game is rounded.
-int16_t RoundHalfEven(double value);
+// A real stored into an integer field of the game: rounded as the machine rounds
+// (RoundHalfEven).
+int16_t RoundToField(double value);
 
 // Set-up and shared routines.
 [[noreturn]] void RunBonusGame(Console& c);

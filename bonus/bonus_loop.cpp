@@ -25,7 +25,7 @@ void CountdownStep(Console& c, BonusState& s) {
   const float r = RandomNumber(c);
   const int sign = (r > 0.5f) - (r < 0.5f);
   const float drift = static_cast<float>(sign) * (static_cast<float>(s.driftGain) / 200.0f + 1.0f);
-  MoveMan(s, RoundHalfEven(static_cast<float>(s.manColumn) + drift));
+  MoveMan(s, RoundToField(static_cast<float>(s.manColumn) + drift));
 
   ++s.countdownPhase;
   if (s.countdownPhase == 2) {
@@ -36,7 +36,7 @@ void CountdownStep(Console& c, BonusState& s) {
   SetTextPosition(c, 2, 10);
   WriteFormatted(c, "###", s.secondsLeft, true);
   if (s.secondsLeft <= 0.0f) TimesUp(c, s);
-  s.driftGain = RoundHalfEven(static_cast<float>(s.driftGain) + 0.5f);
+  s.driftGain = RoundToField(static_cast<float>(s.driftGain) + 0.5f);
   s.countdownPasses = 0;
 }
 
@@ -98,7 +98,7 @@ void BonusPass(Console& c, BonusState& s) {
   if (s.countdownPasses % s.wallPace == 0) {
     PlayTone(c, 200, 0.5);
     StepWalls(c, s);
-    s.driftGain = RoundHalfEven(static_cast<float>(s.driftGain) + 1.5f);
+    s.driftGain = RoundToField(static_cast<float>(s.driftGain) + 1.5f);
     PlayTone(c, 300, 0.5);
   }
   if (s.shipPasses % s.shipPace == 0) ShipStep(c, s);

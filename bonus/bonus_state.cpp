@@ -15,9 +15,8 @@ constexpr std::string_view kIntroLines[] = {
 
 }  // namespace
 
-int16_t RoundHalfEven(double value) {
-  // The default rounding mode rounds halves to the even neighbour.
-  return static_cast<int16_t>(std::nearbyint(value));
+int16_t RoundToField(double value) {
+  return static_cast<int16_t>(RoundHalfEven(value));
 }
 
 void PrintAt(Console& c, int row, int column, std::string_view text, bool endLine) {
@@ -41,14 +40,14 @@ void BonusSetUp(Console& c, BonusState& s) {
   s = BonusState{};
   BuildPictures(s);
 
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   ClearScreen(c);
   for (const std::string_view line : kIntroLines) WriteText(c, line, true);
   WaitKey(c);  // any key starts the game, Esc too
 
   ClearScreen(c);
-  SelectMode(c, 9, 0, 0, 0);
+  SelectMode(c, 9, 0, 0);
   SetTextGrid(c, kGridColumns, 25);
   HideKeyLabels(c);
   SetColour(c, kLabelColour, kBackgroundColour);
@@ -81,8 +80,8 @@ void DrawWalls(Console& c, const BonusState& s, int colour) {
 
 void StepWalls(Console& c, BonusState& s) {
   DrawWalls(c, s, kEraseColour);
-  s.rightWallY = RoundHalfEven(static_cast<float>(s.rightWallY) - 0.8f);
-  s.leftWallY = RoundHalfEven(static_cast<float>(s.leftWallY) - 0.8f);
+  s.rightWallY = RoundToField(static_cast<float>(s.rightWallY) - 0.8f);
+  s.leftWallY = RoundToField(static_cast<float>(s.leftWallY) - 0.8f);
   if (s.leftWallY < kWallTopY) {
     s.leftWallY = kWallBaseY;
     DrawLine(c, 1, kWallBaseY, 60, kWallBaseY, kEraseColour);
@@ -95,7 +94,7 @@ void StepWalls(Console& c, BonusState& s) {
 
 void EndBonusGame(Console& c) {
   ClearScreen(c);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   EndProgram(c);
 }

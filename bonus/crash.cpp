@@ -25,13 +25,6 @@ namespace {
   }
 }
 
-std::string UpperCased(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 void CrashHandler(Console& c, BonusState& s) {
@@ -49,7 +42,7 @@ void CrashHandler(Console& c, BonusState& s) {
   s.crashTone = 1800.0f;
   // The man tumbles down beside the floor's edge, frame by frame, to a falling tone.
   while (s.crashFrame < 20) {
-    PlayTone(c, RoundHalfEven(s.crashTone), 0.2);
+    PlayTone(c, RoundToField(s.crashTone), 0.2);
     const struct { int row, column; } falls[] = {{19, x + d}, {20, x}, {21, x}};
     for (const auto& at : falls) {
       PrintAt(c, at.row, at.column, s.manPicture, true);
@@ -83,7 +76,7 @@ void GameOver(Console& c, BonusState& s) {
   SetColour(c, kLabelColour);
   SetTextPosition(c, kMessageRow, 6);
   const std::string answer = PromptLine(c, "You Loose!, play again, y/n");
-  if (UpperCased(answer) == "N") EndBonusGame(c);
+  if (UpperCaseLetters(answer) == "N") EndBonusGame(c);
 
   PrintAt(c, 5, 27, "     ", true);
   PrintAt(c, 6, 27, "     ", true);

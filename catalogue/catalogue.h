@@ -109,9 +109,11 @@ void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit);
 // The exact game number "1" to "12" of an upper-cased number text, 0 for any other text.
 int GameNumber(std::string_view numberText);
 // Upper-cases the letters a to z only.
-std::string UpperCaseLetters(std::string_view text);
 void ClearWorkArea(Console& c);
 void BlankKeyBar(Console& c);
+// The invalid-number message with a beep in the cleared work area, until a key; then the work
+// area is cleared again.
+void ShowInvalidNumber(Console& c);
 // Sets the text position and writes `text` with a line end.
 void WriteAt(Console& c, int row, int column, std::string_view text);
 

@@ -16,15 +16,6 @@ std::string CommandOf(const GameEntry& entry) {
   return path.substr(first, path.find_last_not_of(' ') - first + 1);
 }
 
-void InvalidNumberMessage(Console& c) {
-  ClearWorkArea(c);
-  Beep(c);
-  WriteAt(c, 5, 6, kInvalidNumberMessage);
-  WaitKey(c);
-  ClearWorkArea(c);
-  BlankKeyBar(c);
-}
-
 }  // namespace
 
 void ChooseGameDialog(Console& c, Catalogue& catalogue) {
@@ -51,13 +42,14 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   // A number past the last record has no game: running its zero bytes would hand the shell
   // nonsense, so it gets the same message as any other number without a game.
   if (number == 0 || number > catalogue.gameCount) {
-    InvalidNumberMessage(c);
+    ShowInvalidNumber(c);
+    BlankKeyBar(c);
     CopyPage(c, 1, 0);
     return;
   }
   ReadRecord(c, catalogue, number);
   const std::string command = CommandOf(catalogue.record);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   RunCommand(c, command);
   RestartProgram(c);

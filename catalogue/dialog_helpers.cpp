@@ -15,12 +15,12 @@ int GameNumber(std::string_view numberText) {
   return 0;
 }
 
-std::string UpperCaseLetters(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return upper;
+void ShowInvalidNumber(Console& c) {
+  ClearWorkArea(c);
+  Beep(c);
+  WriteAt(c, 5, 6, kInvalidNumberMessage);
+  WaitKey(c);
+  ClearWorkArea(c);
 }
 
 void ClearWorkArea(Console& c) {

@@ -28,11 +28,7 @@ void RemoveGameDialog(Console& c, Catalogue& catalogue, int16_t& listChanged) {
     }
     const int number = GameNumber(UpperCaseLetters(numberText));
     if (number == 0) {
-      ClearWorkArea(c);
-      Beep(c);
-      WriteAt(c, 5, 6, kInvalidNumberMessage);
-      WaitKey(c);
-      ClearWorkArea(c);
+      ShowInvalidNumber(c);
       listChanged = 1;
       break;
     }

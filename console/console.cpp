@@ -1,4 +1,6 @@
 // The machine at program start.
 #include "console/console.h"
 
-Console::Console() { ResetDisplay(display); }
+Console::Console() {
+  ResetDisplay(display);
+}

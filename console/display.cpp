@@ -140,7 +140,7 @@ void ResetDisplay(Display& d) {
   d.inputCursor = false;
 }
 
-void SelectMode(Console& c, int mode, int /*colourSwitch*/, int drawPage, int shownPage) {
+void SelectMode(Console& c, int mode, int drawPage, int shownPage) {
   Display& d = c.display;
   if (mode != 0 && mode != 7 && mode != 8 && mode != 9) return Refuse(c);
   const int pages = ShapeOf(mode).pages;

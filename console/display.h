@@ -47,7 +47,7 @@ struct Display {
 // Puts the display in the state it has at program start: the host's 80x25 text mode.
 void ResetDisplay(Display& d);
 
-void SelectMode(Console& c, int mode, int colourSwitch, int drawPage, int shownPage);
+void SelectMode(Console& c, int mode, int drawPage, int shownPage);
 void SetTextGrid(Console& c, int columns, int rows);
 void ClearScreen(Console& c);
 void SetTextPosition(Console& c, int row, int column);

@@ -1,5 +1,5 @@
 // The host system's side of the host services: starting processes and finding the launcher's
-// own executable. One file realises it for each kind of host (host_posix.cpp, host_windows.cpp).
+// own executable, realised for POSIX hosts by host_posix.cpp.
 #pragma once
 
 #include <string>

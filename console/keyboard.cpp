@@ -27,6 +27,14 @@ std::string WaitForKeyText(Console& c) {
 
 }  // namespace
 
+std::string UpperCaseLetters(std::string_view text) {
+  std::string upper(text);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return upper;
+}
+
 std::string WaitKey(Console& c) {
   return WaitForKeyText(c).substr(0, 1);
 }

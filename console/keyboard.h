@@ -30,4 +30,8 @@ void PushKey(Keyboard& k, std::string keyText);
 
 std::string ReadKey(Console& c);
 std::string WaitKey(Console& c);
+
+// `text` with the letters a-z in upper case and every other byte as it is: how answers, key
+// commands and start-up words are compared.
+std::string UpperCaseLetters(std::string_view text);
 std::string PromptLine(Console& c, std::string_view prompt);

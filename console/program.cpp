@@ -21,7 +21,7 @@ std::string ReportLine(const BasicError& error) {
 // (the menu is built on a hidden page), so that the report is seen.
 void ShowTextScreen(Console& c) {
   c.display.inputCursor = false;
-  if (c.display.mode != 0) SelectMode(c, 0, 0, 0, 0);
+  if (c.display.mode != 0) SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   SetColour(c, 7, 0);
   if (CurrentPosition(c).column != 1) WriteText(c, "", true);

@@ -13,8 +13,8 @@ char RecogniseCell(const Display& d, int page, int row, int column) {
   uint8_t ink = 0;
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const uint8_t a =
-          pixels[static_cast<size_t>(((row - 1) * d.cellHeight + y) * d.width + (column - 1) * 8 + x)];
+      const uint8_t a = pixels[static_cast<size_t>(((row - 1) * d.cellHeight + y) * d.width +
+                                                   (column - 1) * 8 + x)];
       if (a == 0) continue;
       if (ink != 0 && a != ink) return '?';
       ink = a;

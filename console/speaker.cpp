@@ -12,15 +12,6 @@ namespace {
 constexpr int kLowestPitchHz = 37;      // the divider cannot make lower pitches
 constexpr int kHighestPitchHz = 32767;  // pitches are 16-bit integers
 
-// Nearest whole number, halves to the even one.
-double RoundHalfEven(double value) {
-  const double below = std::floor(value);
-  const double fraction = value - below;
-  if (fraction > 0.5) return below + 1;
-  if (fraction < 0.5) return below;
-  return std::fmod(below, 2.0) == 0.0 ? below : below + 1;
-}
-
 const SoundItem& QueuedAt(const Speaker& s, int index) {
   return s.queue[static_cast<size_t>((s.queueHead + index) % kSoundQueueSize)];
 }
@@ -62,6 +53,14 @@ void WaitForRoom(Console& c) {
 }
 
 }  // namespace
+
+double RoundHalfEven(double value) {
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  if (fraction > 0.5) return below + 1;
+  if (fraction < 0.5) return below;
+  return std::fmod(below, 2.0) == 0.0 ? below : below + 1;
+}
 
 uint64_t PeriodOfRoom(const Speaker& s) {
   const uint64_t now = s.clockPeriods;

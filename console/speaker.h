@@ -54,6 +54,10 @@ struct Speaker {
 // Queues one tone of `pitchHz` (0: inaudible) for `lengthTicks` clock ticks of 65536/1193182 s,
 // after waiting by the pacing rule. Refuses (error 5) pitches 1..36, negative or above 32767, and
 // lengths that are negative or round to 65536 ticks or more.
+// Nearest whole number, a half to the even neighbour: the machine's rounding of a real to an
+// integer (tone lengths, the integer fields of the program).
+double RoundHalfEven(double value);
+
 void PlayTone(Console& c, int pitchHz, double lengthTicks);
 // Plays a music string of L (note length 1..64) and N (note 0..84) commands; returns when at most
 // its last note is still to be heard. A bad command refuses the whole string (error 5).

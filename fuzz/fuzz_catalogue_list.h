@@ -158,7 +158,7 @@ MERRY_NOT_EXPLORED inline std::string CheckListing(std::string_view bytes, bool 
   Headless h;
   AttachHeadless(c, h);
   h.untilPeriod = SecondsToPeriods(3600);
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 8, 1, 0);
   SetTextGrid(c, 80, 25);
   const int colourBefore = c.display.textColour;
   Catalogue catalogue;

@@ -145,6 +145,26 @@ MERRY_NOT_EXPLORED inline std::string CommandOfRecord(const std::string& record)
   return Utf8FromCodePage437(path.substr(first, path.find_last_not_of(' ') - first + 1));
 }
 
+// At most one command ran, exactly when the run asked for the restart, and it is the command
+// line of a game in the catalogue `last`. Gives the rule that was broken, or "".
+MERRY_NOT_EXPLORED inline std::string CheckCommandsRun(const std::vector<std::string>& commandsRun,
+                                                       const HeadlessResult& result,
+                                                       const std::string& last) {
+  if (commandsRun.size() > 1) return "more than one command ran";
+  if (result.restartRequested != (commandsRun.size() == 1)) {
+    return "a game ran without the restart, or the restart came without a game";
+  }
+  if (commandsRun.size() == 1) {
+    bool found = false;
+    const int64_t count = std::min<int64_t>(RoundedRecordCount(last.size()), kMaxGames);
+    for (const std::string& record : Records(last, count)) {
+      found = found || CommandOfRecord(record) == commandsRun.front();
+    }
+    if (!found) return "the command run is no game's path";
+  }
+  return "";
+}
+
 // Runs the launcher with an empty command tail on the run's catalogue and keys, in virtual time,
 // from the current directory. `commandsRun`, when given, holds the commands the shell was
 // handed (the caller's host stands in for the shell); `outcome` gets how the run ended. Gives
@@ -192,20 +212,7 @@ MERRY_NOT_EXPLORED inline std::string CheckDialogRun(const DialogRun& run,
   if (!result.restartRequested && result.status != 0 && result.status != kStoppedStatus) {
     return "the run ended with status " + std::to_string(result.status);
   }
-  if (commandsRun != nullptr) {
-    if (commandsRun->size() > 1) return "more than one command ran";
-    if (result.restartRequested != (commandsRun->size() == 1)) {
-      return "a game ran without the restart, or the restart came without a game";
-    }
-    if (commandsRun->size() == 1) {
-      bool found = false;
-      const int64_t count = std::min<int64_t>(RoundedRecordCount(last.size()), kMaxGames);
-      for (const std::string& record : Records(last, count)) {
-        found = found || CommandOfRecord(record) == commandsRun->front();
-      }
-      if (!found) return "the command run is no game's path";
-    }
-  }
+  if (commandsRun != nullptr) return CheckCommandsRun(*commandsRun, result, last);
   return "";
 }
 

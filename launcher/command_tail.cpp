@@ -1,11 +1,10 @@
 // Reading the command tail and choosing the start-up options from its words.
 #include <string>
 
+#include "console/console.h"
 #include "launcher/launcher.h"
 
 namespace {
-
-char UpperAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
 
 std::string TrimSpaces(const std::string& word) {
   const size_t first = word.find_first_not_of(' ');
@@ -16,11 +15,11 @@ std::string TrimSpaces(const std::string& word) {
 }  // namespace
 
 std::string ReadCommandTail(std::string_view raw) {
-  std::string tail;
-  size_t i = 0;
-  while (i < raw.size() && raw[i] == ' ') ++i;
-  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) tail += UpperAsciiLetter(raw[i]);
-  return tail;
+  size_t start = 0;
+  while (start < raw.size() && raw[start] == ' ') ++start;
+  size_t end = start;
+  while (end < raw.size() && raw[end] != '\r' && raw[end] != '\0') ++end;
+  return UpperCaseLetters(raw.substr(start, end - start));
 }
 
 void NextWord(std::string& line, std::string_view separators, std::string& word) {
@@ -60,9 +59,7 @@ TailChoice ExamineCommandTail(std::string_view commandTail) {
   SplitWords(ReadCommandTail(commandTail), ",", words, 1, kWordSlots);
   TailChoice choice;
   for (int n = 0; n < 5; ++n) {  // the sixth slot is filled but never looked at
-    std::string word = words[n];
-    for (char& ch : word) ch = UpperAsciiLetter(ch);
-    word = TrimSpaces(word);
+    const std::string word = TrimSpaces(UpperCaseLetters(words[n]));
     if (word == "S") {
       choice.options.musicOn = 1;
     } else if (word == kBonusStartWord) {

@@ -6,7 +6,9 @@
 
 namespace {
 
-void ClearKeyBar(Console& c) { FillBox(c, 10, 158, 630, 194, 0); }
+void ClearKeyBar(Console& c) {
+  FillBox(c, 10, 158, 630, 194, 0);
+}
 
 }  // namespace
 
@@ -39,10 +41,17 @@ void DrawMenuFrame(Console& c) {
     const char* text;
   };
   static constexpr Caption kCaptions[] = {
-      {21, 62, 2, "_     _    _"}, {23, 62, 4, "T"},     {23, 63, 1, "ake"},
-      {23, 68, 4, "A"},            {23, 69, 1, "dd"},    {23, 73, 4, "Q"},
-      {23, 74, 1, "uit"},          {22, 5, 4, "WHATS"},  {23, 20, 5, "IT"},
-      {22, 30, 6, "GON'A"},        {23, 45, 7, "BEEEEEE!!!!!!"},
+      {21, 62, 2, "_     _    _"},
+      {23, 62, 4, "T"},
+      {23, 63, 1, "ake"},
+      {23, 68, 4, "A"},
+      {23, 69, 1, "dd"},
+      {23, 73, 4, "Q"},
+      {23, 74, 1, "uit"},
+      {22, 5, 4, "WHATS"},
+      {23, 20, 5, "IT"},
+      {22, 30, 6, "GON'A"},
+      {23, 45, 7, "BEEEEEE!!!!!!"},
   };
   DrawBox(c, 10, 1, 630, 19, 4);
   DrawBox(c, 10, 20, 630, 150, 2);
@@ -57,7 +66,7 @@ void DrawMenuFrame(Console& c) {
 
 void QuitLauncher(Console& c) {
   ClearScreen(c);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   SetColour(c, 7, 0);
   EndProgram(c);

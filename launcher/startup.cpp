@@ -8,7 +8,7 @@
 void RunLauncher(Console& c, std::string_view commandTail) {
   RoutineScope scope(c, "RunLauncher");
   ClearScreen(c);
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 8, 1, 0);
   SetTextGrid(c, 80, 25);
   PaletteTable palette{};
   for (int k = 1; k <= 15; ++k) palette[static_cast<size_t>(k)] = k;
@@ -20,6 +20,6 @@ void RunLauncher(Console& c, std::string_view commandTail) {
   Catalogue catalogue;
   ListCatalogue(c, catalogue);
   CopyPage(c, 1, 0);
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   RunMenuLoop(c, choice.options, palette, catalogue);
 }

@@ -16,7 +16,7 @@ xvfb=""
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -29,7 +29,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # The probe that notes presents, and the bare presenter, built here from bench/.
+# shellcheck disable=SC2046  # pkg-config gives one word per flag
 cc -O2 -shared -fPIC -o "$work/present_probe.so" bench/present_probe.c $(pkg-config --cflags sdl2) -ldl
+# shellcheck disable=SC2046  # pkg-config gives one word per flag
 c++ -O2 -std=c++20 -o "$work/bare_presenter" bench/bare_presenter.cpp $(pkg-config --cflags --libs sdl2)
 export LD_PRELOAD="$work/present_probe.so"
 # The key bar's stretch that the choose dialog's prompt inks and the menu leaves black; the bare
@@ -182,7 +184,7 @@ wait_probe "$bare_probe"
 bare_first_ms=$(awk -v s="$start" -v f="$(probe_field "$bare_probe" 3)" 'BEGIN { printf "%.1f", (f - s) / 1e6 }')
 bare_win=$(xdotool search --sync --onlyvisible --name '^Bare presenter$' | head -n 1)
 sleep 2
-read -r bare_cpu bare_frames < <(measure "$bare_pid" "$bare_probe" 10)
+read -r bare_cpu _ < <(measure "$bare_pid" "$bare_probe" 10)
 bare_threads=$(threads_line)
 : >"$work/bare.keys"
 want=1

@@ -13,9 +13,9 @@ rounds=${ROUNDS:-5}
 work=$(mktemp -d)
 xvfb="" wm="" merry_pid=""
 cleanup() {
-  [ -n "$merry_pid" ] && kill "$merry_pid" 2>/dev/null || true
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$merry_pid" ]; then kill "$merry_pid" 2>/dev/null || true; fi
+  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,9 +30,9 @@ now_ns() { date +%s%N; }
 visible_window() { xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true; }
 # The colour at the middle of the left edge of the window's picture (style 2: blue, not black).
 edge_colour() {
-  local size w h
+  local size h
   size=$(xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-  w=${size% *} h=${size#* }
+  h=${size#* }
   import -window "$1" -crop "1x1+4+$((h / 2))" -depth 8 txt:- 2>/dev/null |
     tail -n 1 | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 || true
 }

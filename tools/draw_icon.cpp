@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 constexpr int kLeft = 205, kTop = 50, kWidth = 240, kHeight = 100;
 
 void DrawIcon(Console& c) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawBackground(c, 1);
   FillBox(c, kLeft + 60, kTop + 25, kLeft + 179, kTop + 74, 0);
   DrawBox(c, kLeft + 60, kTop + 25, kLeft + 179, kTop + 74, 4);
@@ -59,7 +60,7 @@ std::vector<png_byte> Scaled(const Console& c, int size) {
       }
       for (int k = 0; k < 3; ++k) {
         rgb[static_cast<size_t>((oy * size + ox) * 3 + k)] =
-            static_cast<png_byte>(sum[static_cast<size_t>(k)] / weightSum + 0.5);
+            static_cast<png_byte>(std::lround(sum[static_cast<size_t>(k)] / weightSum));
       }
     }
   }

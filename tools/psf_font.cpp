@@ -41,6 +41,15 @@ void ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, unsigned glyphs, Ps
   }
 }
 
+// The UTF-8 character at `at` and its `length` in bytes.
+char32_t DecodeUtf8(const std::vector<uint8_t>& b, size_t at, size_t& length) {
+  const uint8_t lead = b[at];
+  length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t k = 1; k < length && at + k < b.size(); ++k) ch = ch << 6 | (b[at + k] & 0x3F);
+  return ch;
+}
+
 // PSF2 table: per glyph UTF-8 characters, 0xFE before the sequences, 0xFF at its end.
 void ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, unsigned glyphs, PsfFont& font) {
   bool inSequence = false;
@@ -57,16 +66,40 @@ void ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, unsigned glyphs, Ps
       ++at;
       continue;
     }
-    const size_t length = lead < 0x80    ? 1
-                          : lead >= 0xF0 ? 4
-                          : lead >= 0xE0 ? 3
-                          : lead >= 0xC0 ? 2
-                                         : 1;
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length && at + k < b.size(); ++k) ch = ch << 6 | (b[at + k] & 0x3F);
+    size_t length = 0;
+    const char32_t ch = DecodeUtf8(b, at, length);
     if (!inSequence) font.glyphOf.emplace(ch, g);
     at += length;
   }
+}
+
+struct PsfHeader {
+  size_t size = 0;
+  unsigned glyphs = 0, bytesPerGlyph = 0, height = 0, width = 8;
+  bool psf2 = false, hasTable = false;
+};
+
+// The header of a PSF1 or PSF2 font; false for anything else.
+bool ReadPsfHeader(const std::vector<uint8_t>& b, PsfHeader& h) {
+  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
+    h.size = 4;
+    h.glyphs = (b[2] & 0x01) ? 512 : 256;
+    h.hasTable = (b[2] & 0x06) != 0;
+    h.height = b[3];
+    h.bytesPerGlyph = h.height;
+    return true;
+  }
+  if (b.size() >= 32 && Le32(b, 0) == 0x864ab572u) {
+    h.psf2 = true;
+    h.size = Le32(b, 8);
+    h.glyphs = Le32(b, 16);
+    h.bytesPerGlyph = Le32(b, 20);
+    h.height = Le32(b, 24);
+    h.width = Le32(b, 28);
+    h.hasTable = (Le32(b, 12) & 1) != 0;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -100,28 +133,16 @@ bool LoadPsfFont(const std::string& source, PsfFont& font, std::string& error) {
     return false;
   }
   font = PsfFont{};
-  size_t header = 0, table = 0;
-  unsigned glyphs = 0, bytesPerGlyph = 0, width = 8;
-  bool psf2 = false, hasTable = false;
-  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
-    header = 4;
-    glyphs = (b[2] & 0x01) ? 512 : 256;
-    hasTable = (b[2] & 0x06) != 0;
-    font.height = b[3];
-    bytesPerGlyph = font.height;
-  } else if (b.size() >= 32 && Le32(b, 0) == 0x864ab572u) {
-    psf2 = true;
-    header = Le32(b, 8);
-    glyphs = Le32(b, 16);
-    bytesPerGlyph = Le32(b, 20);
-    font.height = Le32(b, 24);
-    width = Le32(b, 28);
-    hasTable = (Le32(b, 12) & 1) != 0;
-  } else {
+  PsfHeader h;
+  if (!ReadPsfHeader(b, h)) {
     error = path + ": not a PSF font";
     return false;
   }
-  table = header + size_t{glyphs} * bytesPerGlyph;
+  font.height = h.height;
+  const size_t header = h.size;
+  const unsigned glyphs = h.glyphs, bytesPerGlyph = h.bytesPerGlyph, width = h.width;
+  const bool psf2 = h.psf2, hasTable = h.hasTable;
+  const size_t table = header + size_t{glyphs} * bytesPerGlyph;
   if (width != 8 || bytesPerGlyph != font.height || glyphs < 256 || b.size() < table) {
     error = path + ": not a font of 8 pixels wide with at least 256 glyphs";
     return false;

@@ -26,6 +26,8 @@ bool ParseSeconds(const std::string& text, double& seconds) {
 
 }  // namespace
 
+// Split in the platform-interface step.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
   Headless h;
   std::string soundLog;

@@ -80,32 +80,60 @@ bool IsAccent(char32_t ch) {
   return ch == '^' || ch == '`' || ch == '~' || ch == 0xA8 || ch == 0xB4 || ch == 0xB8;
 }
 
-// What one key press gives, before any text is paired with it.
-PumpedKey ClassifyKey(const SDL_Keysym& keysym) {
+// A key known by its place on the keyboard (editing keys, Tab, the keypad), whatever the layout
+// makes of it; false for any other key.
+bool ClassifyPlacedKey(const SDL_Keysym& keysym, PumpedKey& key) {
   const Uint16 mod = keysym.mod;
   for (const PlacedKey& placed : kPlacedKeys) {
     if (placed.scancode != keysym.scancode) continue;
-    PumpedKey key;
     key.own = placed.scanCode != 0 ? Extended(placed.scanCode) : std::string(1, placed.character);
-    return key;
+    return true;
   }
   if (keysym.scancode == SDL_SCANCODE_TAB) {
-    PumpedKey key;
     key.own = (mod & KMOD_SHIFT) != 0 ? Extended(15) : std::string{"\t"};
-    return key;
+    return true;
   }
   for (const KeypadKey& pad : kKeypadKeys) {
     if (pad.scancode != keysym.scancode) continue;
-    if ((mod & KMOD_NUM) != 0) return TypingKey(static_cast<char32_t>(pad.digit), {pad.digit});
-    PumpedKey key;
-    if (pad.scanCode != 0) key.own = Extended(pad.scanCode);
-    return key;
+    if ((mod & KMOD_NUM) != 0) {
+      key = TypingKey(static_cast<char32_t>(pad.digit), {pad.digit});
+    } else if (pad.scanCode != 0) {
+      key.own = Extended(pad.scanCode);
+    }
+    return true;
   }
   for (const auto& sign : kKeypadSigns) {
-    if (sign.scancode == keysym.scancode) {
-      return TypingKey(static_cast<char32_t>(sign.character), {sign.character});
-    }
+    if (sign.scancode != keysym.scancode) continue;
+    key = TypingKey(static_cast<char32_t>(sign.character), {sign.character});
+    return true;
   }
+  return false;
+}
+
+// A letter key: Alt gives its scan code, Ctrl its control code, otherwise the letter in the case
+// that Shift and Caps Lock make.
+PumpedKey LetterKey(char32_t ch, Uint16 mod) {
+  const int index = static_cast<int>(ch - 'a');
+  const std::string altCode = Extended(kLetterScanCodes[index]);
+  PumpedKey key = TypingKey(ch, {});
+  if ((mod & KMOD_LALT) != 0) {
+    key.own = altCode;  // the letter that X11 also sends as text is not typed
+  } else if ((mod & KMOD_RALT) != 0) {
+    key.own = altCode;  // as AltGr the key may type a character: then that counts
+    key.textWins = true;
+  } else if ((mod & KMOD_CTRL) != 0) {
+    key.own = CodeText(index + 1);
+  } else {
+    const bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
+    key.derived = CodeText(upper ? std::toupper(static_cast<int>(ch)) : static_cast<int>(ch));
+  }
+  return key;
+}
+
+// What one key press gives, before any text is paired with it.
+PumpedKey ClassifyKey(const SDL_Keysym& keysym) {
+  PumpedKey placed;
+  if (ClassifyPlacedKey(keysym, placed)) return placed;
 
   const SDL_Keycode sym = keysym.sym;
   // Keys without a character of their own (dead keys, modifiers, keys SDL names by place only)
@@ -113,27 +141,10 @@ PumpedKey ClassifyKey(const SDL_Keysym& keysym) {
   if ((sym & SDLK_SCANCODE_MASK) != 0 || sym < 32 || sym == 127 || sym > 0x10FFFF) return {};
   const auto ch = static_cast<char32_t>(sym);
   if (ch >= 0x300 && ch <= 0x36F) return {};  // a dead key named by its combining accent
+  const Uint16 mod = keysym.mod;
   const bool leftAlt = (mod & KMOD_LALT) != 0;
-  const bool rightAlt = (mod & KMOD_RALT) != 0;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
 
-  if (ch >= 'a' && ch <= 'z') {
-    const int index = static_cast<int>(ch - 'a');
-    const std::string altCode = Extended(kLetterScanCodes[index]);
-    PumpedKey key = TypingKey(ch, {});
-    if (leftAlt) {
-      key.own = altCode;  // the letter that X11 also sends as text is not typed
-    } else if (rightAlt) {
-      key.own = altCode;  // as AltGr the key may type a character: then that counts
-      key.textWins = true;
-    } else if (ctrl) {
-      key.own = CodeText(index + 1);
-    } else {
-      const bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
-      key.derived = CodeText(upper ? std::toupper(static_cast<int>(ch)) : static_cast<int>(ch));
-    }
-    return key;
-  }
+  if (ch >= 'a' && ch <= 'z') return LetterKey(ch, mod);
   if (leftAlt && ch >= '0' && ch <= '9') {
     PumpedKey key = TypingKey(ch, {});
     key.own = Extended(ch == '0' ? 129 : 120 + static_cast<int>(ch - '1'));

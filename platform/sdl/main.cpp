@@ -67,6 +67,8 @@ void DeliverKeys(Console& c, KeyTranslator& keys) {
 
 }  // namespace
 
+// Split in the platform-interface step.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
   // Before any thread starts: every thread inherits the blocked quit signals. After a restart
   // they are blocked already, and one that came meanwhile is pending for this run.

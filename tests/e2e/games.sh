@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The catalogue the end-to-end tests and their reference pictures share: twelve games, as full
 # as the launcher's catalogue gets. Source it; write_twelve_games FILE writes MERRYMKR.DAT there.
 TWELVE_GAMES=(

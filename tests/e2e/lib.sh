@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end tests: the real launcher in a private X server (Xvfb), typed at with
 # xdotool, looked at through screenshots. Source it; the first argument of a test is the binary.
 set -euo pipefail
@@ -18,9 +19,9 @@ E2E_DISPLAYS=()
 e2e_cleanup() {
   local pid
   for pid in "${E2E_XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$MERRY_PID" ] && kill "$MERRY_PID" 2>/dev/null || true
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "$MERRY_PID" ]; then kill "$MERRY_PID" 2>/dev/null || true; fi
+  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -205,6 +206,7 @@ MENU_STILL+="0,120,11,30 629,120,11,30 0,150,640,10 $(for y in $(seq 160 8 192);
 WORK_AREA="$(for y in $(seq 16 8 144); do printf '0,%d,640,8 ' "$y"; done)"
 KEY_BAR="0,150,640,10 $(for y in $(seq 160 8 192); do printf '0,%d,640,8 ' "$y"; done)"
 # Everything but the top title, for the screens of the dialogs, which stop the marquee.
+# shellcheck disable=SC2034  # for the tests that source this file
 DIALOG_STILL="0,0,640,8 0,8,264,8 376,8,264,8 $WORK_AREA $KEY_BAR"
 
 # Waits until the screenshot $1 matches the reference picture $2 (a name in tests/e2e/reference)

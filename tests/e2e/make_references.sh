@@ -2,11 +2,12 @@
 # Writes the reference pictures of the end-to-end tests into tests/e2e/reference: the launcher
 # run in virtual time by merry20-replay, each picture the frame shown at one moment. Run it
 # after a deliberate change of what the screens show, and look at the pictures before keeping them.
-#   tests/e2e/make_references.sh path/to/merry20-replay
+# The golden test writes them into a folder of its own (OUT) and compares them with these.
+#   tests/e2e/make_references.sh path/to/merry20-replay [OUT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 replay=$(readlink -f "${1:?usage: make_references.sh path/to/merry20-replay}")
-out="$here/reference"
+out=$(mkdir -p "${2:-$here/reference}" && cd "${2:-$here/reference}" && pwd)
 source "$here/games.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

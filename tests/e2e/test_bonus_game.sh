@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2086  # the lists of screen regions and tails are split into words on purpose
 # Started with the tail BONUS the launcher shows the bonus game's intro on the text screen; a key
 # brings the blue play field with its red floor, the status area, the walls and the ship. Steered
 # off the floor again and again the man loses all six lives; "y" at "You Loose!, play again, y/n"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2086  # the lists of screen regions and tails are split into words on purpose
 # A full catalogue of twelve games: they are listed in two columns; a confirmed add shows
 # "Sorry! All Spaces Have Been Used!" and after a key the same twelve are listed again; the game
 # number 13 in the remove dialog and 0 in the choose dialog show "The Game Number Typed In Was
@@ -13,6 +14,7 @@ write_twelve_games "$CATALOGUE"
 cp "$CATALOGUE" "$E2E_DIR/written.dat"
 shot="$E2E_DIR/menu.png"
 
+# shellcheck disable=SC2119  # no options this time
 start_merry
 win=$(merry_window)
 wait_picture "$shot" menu_full $MENU_STILL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2086  # the lists of screen regions and tails are split into words on purpose
 # The catalogue on the real launcher: a game is added through the add dialog and listed, chosen
 # through the key bar's prompt (its command line writes a marker file), the launcher comes back
 # by itself with the same options, the game is removed, and Q ends the launcher with status 0.
@@ -53,7 +54,8 @@ type_text "$win" "y"
 press "$win" Return
 wait_picture "$shot" menu_style2 $MENU_STILL
 [ "$(stat -c %s "$CATALOGUE")" -eq 0 ] || fail "the catalogue still holds $(stat -c %s "$CATALOGUE") bytes"
-[ "$(ls "$E2E_DIR/work" | sort | tr '\n' ' ')" = "MERRYMKR.DAT marker " ] || fail "files left: $(ls "$E2E_DIR/work")"
+[ "$(find "$E2E_DIR/work" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" = "MERRYMKR.DAT marker " ] ||
+  fail "files left: $(ls "$E2E_DIR/work")"
 
 press_last "$win" q
 expect_exit 0

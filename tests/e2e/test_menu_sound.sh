@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2086  # the lists of screen regions and tails are split into words on purpose
 # The title music, heard through SDL's disk audio driver: with "S" the menu plays its jingles
 # "L64N51N50" (1175 Hz, 1109 Hz) and "L64N50N51" on the second and third pass of every three, 21
 # times in the 63 passes of the first marquee sweep, and the tune when the marquee wraps; without

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2086  # the lists of screen regions and tails are split into words on purpose
 # Start-up with each kind of command tail: none, an ignored word, the background styles 1, 2 and
 # 7 (a blank after the comma is trimmed off), each screen compared with the reference picture of
 # the same start; Q ends with status 0, and so does a quit request (as when the window is closed).

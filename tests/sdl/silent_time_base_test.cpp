@@ -53,7 +53,9 @@ TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
   for (int n = 0; n < 3; ++n) PlayTone(c, 440, 0.5);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, (58 + 15) / kPeriodsPerSecond - 0.002);
+  // The count was read inside a period and the tone wait ends on a period's start: each may be
+  // short by up to a period.
+  EXPECT_GE(seconds, (58 + 15 - 2) / kPeriodsPerSecond);
   std::lock_guard<std::mutex> held(c.lock);
   EXPECT_LT(p.silent.wakeUps, 12u) << "woken at the deadlines only";
 }

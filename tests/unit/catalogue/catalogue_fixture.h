@@ -79,7 +79,13 @@ inline std::string ReadFileBytes(const std::filesystem::path& file) {
 inline void WriteCatalogue(const std::string& bytes) {
   WriteFileBytes(kCatalogueFileName, bytes);
 }
+// What a missing catalogue reads as: unlike an empty file, it equals no catalogue a test expects.
+inline constexpr const char* kNoCatalogueFile = "(no catalogue file)";
+
 inline std::string CatalogueOnDisk() {
+  if (!std::filesystem::exists(std::filesystem::symlink_status(kCatalogueFileName))) {
+    return kNoCatalogueFile;
+  }
   return ReadFileBytes(kCatalogueFileName);
 }
 
@@ -137,11 +143,11 @@ inline int RunLauncherWithKeys(std::string_view script) {
 // The menu as start-up builds it: frame and list on page 1, shown in one step, then drawing on
 // page 0.
 inline void ShowMenuOn(Console& c, Catalogue& catalogue) {
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 8, 1, 0);
   DrawMenuFrame(c);
   ListCatalogue(c, catalogue);
   CopyPage(c, 1, 0);
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
 }
 
 // A child's exit status for a case the host does not allow.

@@ -9,7 +9,7 @@ namespace {
 class ListCatalogueTest : public CatalogueTest {
  protected:
   void List() {
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     DrawMenuFrame(c);
     SetColour(c, 15);
     ListCatalogue(c, catalogue);

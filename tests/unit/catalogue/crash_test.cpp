@@ -27,6 +27,109 @@ class CatalogueCrashTest : public ::testing::Test {
   TempDirectory dir;
 };
 
+// One child: the menu, a word to the parent, the removal of game 5 (the dialog with its keys
+// and the rewrite), another word, and the listing again.
+pid_t StartRemover(int toParent) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  Console c;
+  Headless h;
+  AttachHeadless(c, h);
+  h.keys = ParseKeyScript("5<Enter>y<Enter>");
+  for (ScriptedKey& key : h.keys) key.atPeriod = 0;  // typed ahead: no time passes in the dialog
+  Catalogue catalogue;
+  ShowMenuOn(c, catalogue);
+  if (write(toParent, "r", 1) != 1) _exit(3);
+  int16_t listChanged = 0;
+  RemoveGameDialog(c, catalogue, listChanged);
+  if (write(toParent, "d", 1) != 1) _exit(3);
+  CloseCatalogue(catalogue);
+  ListCatalogue(c, catalogue);
+  _exit(0);
+}
+
+// The other launcher: the menu, a word to the parent, then on the parent's word an add.
+pid_t StartAdder(int toParent, int fromParent) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  Console c;
+  Headless h;
+  AttachHeadless(c, h);
+  h.keys = ParseKeyScript("Added<Enter>added<Enter>y<Enter>");
+  for (ScriptedKey& key : h.keys) key.atPeriod = 0;
+  Catalogue catalogue;
+  ShowMenuOn(c, catalogue);
+  char word = 0;
+  if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
+  int16_t listChanged = 0;
+  AddGameDialog(c, catalogue, listChanged);
+  _exit(listChanged == 1 ? 0 : 4);
+}
+
+struct Outcome {
+  std::string catalogue;
+  bool killed = false;
+  bool finished = false;      // the removal was done before the kill
+  Clock::duration removal{};  // from the first word to the second
+};
+
+// Starts the children on the catalogue `before`, kills the remover `delay` after its first word
+// (never, when `delay` is negative) and tells what became of the catalogue once every child ended.
+Outcome RemoveOnce(bool adder, const std::string& before, Clock::duration delay) {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::filesystem::remove(entry.path());  // also a new file a killed child left half-written
+  }
+  WriteCatalogue(before);
+  Outcome outcome;
+  int go[2] = {-1, -1}, adderReady[2] = {-1, -1};
+  pid_t adderChild = -1;
+  char word = 0;
+  if (adder) {
+    if (pipe(go) != 0 || pipe(adderReady) != 0) return outcome;
+    adderChild = StartAdder(adderReady[1], go[0]);
+    close(adderReady[1]);
+    close(go[0]);
+    EXPECT_EQ(read(adderReady[0], &word, 1), 1);
+    close(adderReady[0]);
+  }
+  int words[2];
+  if (pipe(words) != 0) return outcome;
+  const pid_t child = StartRemover(words[1]);
+  close(words[1]);
+  EXPECT_EQ(read(words[0], &word, 1), 1);
+  const Clock::time_point ready = Clock::now();
+  if (adder) {
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+  }
+  if (delay >= Clock::duration::zero()) {
+    while (Clock::now() < ready + delay) {
+    }
+    kill(child, SIGKILL);
+  }
+  // The second word comes once the removal is done, or the pipe ends when the child dies first.
+  outcome.finished = read(words[0], &word, 1) == 1;
+  outcome.removal = Clock::now() - ready;
+  close(words[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(outcome.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  if (adder) {
+    waitpid(adderChild, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add did not finish";
+  }
+  outcome.catalogue = CatalogueOnDisk();
+  // What a killed removal leaves beside the catalogue carries the name only it makes.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == kCatalogueFileName ||
+                std::regex_match(name, std::regex(R"(\.MERRYMKR\.DAT\.merry20-[A-Za-z0-9]{6})")))
+        << name;
+  }
+  return outcome;
+}
+
 // Kills removals of game 5 at moments spread over their whole course, until 200 kills came while
 // the removal was going on; with `adder`, a second launcher that listed the catalogue before adds
 // a game at the same moment as each removal starts. Every catalogue left behind must be the old
@@ -36,112 +139,13 @@ void KillRemovalsAtEveryMoment(bool adder) {
   const std::string before = NumberedRecords(adder ? 11 : 12);
   const std::string after = before.substr(0, 4 * 60) + before.substr(5 * 60);
   const std::string added = Record("Added", "added");
-  // One child: the menu, a word to the parent, the removal of game 5 (the dialog with its keys
-  // and the rewrite), another word, and the listing again.
-  const auto startRemover = [&](int toParent) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    Console c;
-    Headless h;
-    AttachHeadless(c, h);
-    h.keys = ParseKeyScript("5<Enter>y<Enter>");
-    for (ScriptedKey& key : h.keys) key.atPeriod = 0;  // typed ahead: no time passes in the dialog
-    Catalogue catalogue;
-    ShowMenuOn(c, catalogue);
-    if (write(toParent, "r", 1) != 1) _exit(3);
-    int16_t listChanged = 0;
-    RemoveGameDialog(c, catalogue, listChanged);
-    if (write(toParent, "d", 1) != 1) _exit(3);
-    CloseCatalogue(catalogue);
-    ListCatalogue(c, catalogue);
-    _exit(0);
-  };
-  // The other launcher: the menu, a word to the parent, then on the parent's word an add.
-  const auto startAdder = [&](int toParent, int fromParent) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    Console c;
-    Headless h;
-    AttachHeadless(c, h);
-    h.keys = ParseKeyScript("Added<Enter>added<Enter>y<Enter>");
-    for (ScriptedKey& key : h.keys) key.atPeriod = 0;
-    Catalogue catalogue;
-    ShowMenuOn(c, catalogue);
-    char word = 0;
-    if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
-    int16_t listChanged = 0;
-    AddGameDialog(c, catalogue, listChanged);
-    _exit(listChanged == 1 ? 0 : 4);
-  };
-  struct Outcome {
-    std::string catalogue;
-    bool killed = false;
-    bool finished = false;      // the removal was done before the kill
-    Clock::duration removal{};  // from the first word to the second
-  };
-  // Starts the children, kills the remover `delay` after its first word (never, when `delay` is
-  // negative) and tells what became of the catalogue once every child has ended.
-  const auto runOnce = [&](Clock::duration delay) {
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      std::filesystem::remove(entry.path());  // also a new file a killed child left half-written
-    }
-    WriteCatalogue(before);
-    Outcome outcome;
-    int go[2] = {-1, -1}, adderReady[2] = {-1, -1};
-    pid_t adderChild = -1;
-    char word = 0;
-    if (adder) {
-      if (pipe(go) != 0 || pipe(adderReady) != 0) return outcome;
-      adderChild = startAdder(adderReady[1], go[0]);
-      close(adderReady[1]);
-      close(go[0]);
-      EXPECT_EQ(read(adderReady[0], &word, 1), 1);
-      close(adderReady[0]);
-    }
-    int words[2];
-    if (pipe(words) != 0) return outcome;
-    const pid_t child = startRemover(words[1]);
-    close(words[1]);
-    EXPECT_EQ(read(words[0], &word, 1), 1);
-    const Clock::time_point ready = Clock::now();
-    if (adder) {
-      EXPECT_EQ(write(go[1], "g", 1), 1);
-      close(go[1]);
-    }
-    if (delay >= Clock::duration::zero()) {
-      while (Clock::now() < ready + delay) {
-      }
-      kill(child, SIGKILL);
-    }
-    // The second word comes once the removal is done, or the pipe ends when the child dies first.
-    outcome.finished = read(words[0], &word, 1) == 1;
-    outcome.removal = Clock::now() - ready;
-    close(words[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    EXPECT_TRUE(outcome.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-    if (adder) {
-      waitpid(adderChild, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add did not finish";
-    }
-    outcome.catalogue = CatalogueOnDisk();
-    // What a killed removal leaves beside the catalogue carries the name only it makes.
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-      const std::string name = entry.path().filename();
-      EXPECT_TRUE(name == kCatalogueFileName ||
-                  std::regex_match(name, std::regex(R"(\.MERRYMKR\.DAT\.merry20-[A-Za-z0-9]{6})")))
-          << name;
-    }
-    return outcome;
-  };
   const std::string old = adder ? before + added : before;
   const std::string removed = adder ? after + added : after;
 
   // How long a removal takes when nobody kills it: the middle of a few runs.
   std::vector<Clock::duration> removals;
   for (int i = 0; i < 7; ++i) {
-    const Outcome whole = runOnce(Clock::duration(-1));
+    const Outcome whole = RemoveOnce(adder, before, Clock::duration(-1));
     ASSERT_EQ(whole.catalogue, removed);
     removals.push_back(whole.removal);
   }
@@ -153,7 +157,7 @@ void KillRemovalsAtEveryMoment(bool adder) {
   int runs = 0, killedDuring = 0, sawBefore = 0, sawAfter = 0;
   for (; killedDuring < 200 && runs < 3000; ++runs) {
     const Clock::duration delay = removal * 11 / 10 * (runs % 100) / 100;
-    const Outcome outcome = runOnce(delay);
+    const Outcome outcome = RemoveOnce(adder, before, delay);
     if (outcome.killed && !outcome.finished) {
       ++killedDuring;
       sawBefore += outcome.catalogue == old ? 1 : 0;

@@ -16,7 +16,7 @@ struct EditCase {
 class FieldEditorTest : public CatalogueTest, public ::testing::WithParamInterface<EditCase> {
  protected:
   FieldEditorTest() {
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     SetTextPosition(c, 7, 26);
   }
 };
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every extended key the keyboard gives, typed into each kind of field: the name and the command
 // (30), the game number (2) and the answer (1). Each beeps and leaves the text as it was.
 TEST_F(CatalogueTest, ExtendedKeysInAnyFieldBeepAndChangeNothing) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   std::vector<std::string> keys;
   for (const char* named : {"<Left>", "<Right>", "<Up>", "<Down>", "<F1>", "<F10>", "<F12>"}) {
     std::vector<ScriptedKey> parsed = ParseKeyScript(named);
@@ -92,7 +92,7 @@ TEST_F(CatalogueTest, ExtendedKeysInAnyFieldBeepAndChangeNothing) {
 class FieldEditorScreenTest : public CatalogueTest {
  protected:
   FieldEditorScreenTest() {
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     SetTextPosition(c, 7, 26);
   }
   std::string text;

@@ -113,6 +113,17 @@ int Finish(const Side& side) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+// A side removed `game` ("-" for none): false when it was a game the other side removed
+// meanwhile, which is gone already, so nothing more goes.
+bool TakeRemoved(std::multiset<std::string>& games, const std::string& game) {
+  const auto found = games.find(game);
+  if (found != games.end()) {
+    games.erase(found);
+    return true;
+  }
+  return game == "-";
+}
+
 class TwoLaunchersTest : public ::testing::Test {
  protected:
   TempDirectory dir;
@@ -142,10 +153,7 @@ TEST_F(TwoLaunchersTest, RandomChangesFromBothSidesAtOnceLoseAndDuplicateNothing
         games.insert(done.substr(6));
         ++adds;
       } else {
-        // A game the other side removed meanwhile is gone already: nothing more goes.
-        const auto found = games.find(done.substr(8));
-        if (found != games.end()) games.erase(found);
-        staleRemovals += found == games.end() && done != "removed -" ? 1 : 0;
+        staleRemovals += TakeRemoved(games, done.substr(8)) ? 0 : 1;
         ++removals;
       }
     }

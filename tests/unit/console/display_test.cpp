@@ -13,7 +13,7 @@ class DisplayTest : public ::testing::Test {
   // The launcher's menu state: mode 8, drawing on page 1 while page 0 is shown.
   void MenuModes() {
     ClearScreen(c);
-    SelectMode(c, 8, 0, 1, 0);
+    SelectMode(c, 8, 1, 0);
   }
   // The cell's pixels that hold an attribute other than 0.
   int InkedPixels(int page, int row, int column) {
@@ -42,7 +42,7 @@ TEST_F(DisplayTest, SelectingTheSameModeAndPagesChangesNothing) {
   MenuModes();
   SetColour(c, 12);
   SetTextPosition(c, 5, 7);
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 8, 1, 0);
   EXPECT_EQ(c.display.textColour, 12);
   EXPECT_EQ(TextRow(c), 5);
   EXPECT_EQ(TextColumn(c), 7);
@@ -54,7 +54,7 @@ TEST_F(DisplayTest, APageChangeResetsTheTextColourAndKeepsPictureAndPalette) {
   CopyPage(c, 1, 0);
   ApplyPalette(c, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1});
   SetColour(c, 12);
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   EXPECT_EQ(c.display.textColour, 15);
   EXPECT_EQ(PixelAt(c, 0, 2, 2), 3);
   EXPECT_EQ(c.display.palette[3], 4);
@@ -64,8 +64,8 @@ TEST_F(DisplayTest, AModeChangeClearsThePictureAndBringsBackTheStandardColours) 
   MenuModes();
   FillBox(c, 0, 0, 639, 199, 9);
   ApplyPalette(c, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1});
-  SelectMode(c, 0, 0, 0, 0);
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 0, 0, 0);
+  SelectMode(c, 8, 1, 0);
   EXPECT_EQ(PixelAt(c, 1, 100, 100), 0);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(c.display.palette[static_cast<size_t>(k)], k);
 }
@@ -73,16 +73,16 @@ TEST_F(DisplayTest, AModeChangeClearsThePictureAndBringsBackTheStandardColours) 
 TEST_F(DisplayTest, EachPageKeepsItsOwnTextPosition) {
   MenuModes();
   SetTextPosition(c, 10, 20);
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   EXPECT_EQ(TextRow(c), 1);
   EXPECT_EQ(TextColumn(c), 1);
-  SelectMode(c, 8, 0, 1, 0);
+  SelectMode(c, 8, 1, 0);
   EXPECT_EQ(TextRow(c), 10);
   EXPECT_EQ(TextColumn(c), 20);
 }
 
 TEST_F(DisplayTest, EightyCharactersOnRow25FillItWithoutScrolling) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 1, 1);
   WriteText(c, "top", false);
   SetTextPosition(c, 25, 1);
@@ -93,7 +93,7 @@ TEST_F(DisplayTest, EightyCharactersOnRow25FillItWithoutScrolling) {
 }
 
 TEST_F(DisplayTest, AWholeItemThatDoesNotFitStartsOnTheNextRow) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 3, 68);
   WriteText(c, "thirteen char", false);
   EXPECT_EQ(RowOnPage(3).substr(67), "thirteen char");
@@ -104,7 +104,7 @@ TEST_F(DisplayTest, AWholeItemThatDoesNotFitStartsOnTheNextRow) {
 }
 
 TEST_F(DisplayTest, ATextLongerThanARowFromColumnOneRunsOn) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 2, 1);
   WriteText(c, std::string(85, 'y'), false);
   EXPECT_EQ(RowOnPage(2), std::string(80, 'y'));
@@ -112,7 +112,7 @@ TEST_F(DisplayTest, ATextLongerThanARowFromColumnOneRunsOn) {
 }
 
 TEST_F(DisplayTest, ABlankRepaintsTheWholeCellWithTheBackground) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   FillBox(c, 0, 0, 7, 7, 6);
   SetTextPosition(c, 1, 1);
   WriteText(c, "\xdb", false);  // a full block
@@ -123,20 +123,20 @@ TEST_F(DisplayTest, ABlankRepaintsTheWholeCellWithTheBackground) {
 }
 
 TEST_F(DisplayTest, TextCellsShowTheGlyphInTheTextColour) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetColour(c, 9);
   SetTextPosition(c, 4, 10);
   WriteText(c, "A", false);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const bool ink = (kGlyphs8x8['A'][y] & (0x80 >> x)) != 0;
+      const bool ink = (kGlyphs8x8[static_cast<unsigned char>('A')][y] & (0x80 >> x)) != 0;
       EXPECT_EQ(PixelAt(c, 0, 72 + x, 24 + y), ink ? 9 : 0);
     }
   }
 }
 
 TEST_F(DisplayTest, ALineEndOnTheBottomRowsScrollsRowsOneTo24) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 1, 1);
   WriteText(c, "first", false);
   SetTextPosition(c, 2, 1);
@@ -157,7 +157,7 @@ TEST_F(DisplayTest, ALineEndOnTheBottomRowsScrollsRowsOneTo24) {
 }
 
 TEST_F(DisplayTest, ControlCodesMoveTheTextPosition) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 5, 3);
   WriteText(c, "a\tb", false);
   EXPECT_EQ(RowOnPage(5).substr(2, 8), "a     b ");
@@ -179,7 +179,7 @@ TEST_F(DisplayTest, NumbersHaveASignPlaceAndATrailingBlank) {
     double value;
     const char* shown;
   } const cases[] = {{5, " 5 "}, {-3, "-3 "}, {60.0, " 60 "}, {0, " 0 "}, {1234, " 1234 "}};
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   int row = 1;
   for (const auto& t : cases) {
     SetTextPosition(c, row, 1);
@@ -191,7 +191,7 @@ TEST_F(DisplayTest, NumbersHaveASignPlaceAndATrailingBlank) {
 }
 
 TEST_F(DisplayTest, FormattedNumbersAreRightAlignedInTheirRun) {
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetTextPosition(c, 1, 1);
   WriteFormatted(c, "###", 5, false);
   WriteFormatted(c, "[#]", 1, false);
@@ -200,7 +200,7 @@ TEST_F(DisplayTest, FormattedNumbersAreRightAlignedInTheirRun) {
 }
 
 TEST_F(DisplayTest, TheBackgroundColourPaintsClearedScreenAndBlankCells) {
-  SelectMode(c, 9, 0, 0, 0);
+  SelectMode(c, 9, 0, 0);
   SetTextGrid(c, 40, 25);
   SetColour(c, 15, 1);
   ClearScreen(c);
@@ -212,7 +212,7 @@ TEST_F(DisplayTest, TheBackgroundColourPaintsClearedScreenAndBlankCells) {
 }
 
 TEST_F(DisplayTest, Mode9ThenFortyColumnsGivesThe320By200Picture) {
-  SelectMode(c, 9, 0, 0, 0);
+  SelectMode(c, 9, 0, 0);
   SetTextGrid(c, 40, 25);
   EXPECT_EQ(c.display.mode, 7);
   EXPECT_EQ(c.display.width, 320);
@@ -220,14 +220,14 @@ TEST_F(DisplayTest, Mode9ThenFortyColumnsGivesThe320By200Picture) {
   EXPECT_EQ(c.display.columns, 40);
   DrawBox(c, 0, 0, 319, 199, 4);
   EXPECT_EQ(PixelAt(c, 0, 319, 100), 4);
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   EXPECT_EQ(c.display.columns, 40);
   SetTextGrid(c, 80, 25);
   EXPECT_EQ(c.display.columns, 80);
 }
 
 TEST_F(DisplayTest, ABigCircleIsClippedAndRaisesNoError) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawCircle(c, 325, 100, 500, 7);
   int drawn = 0;
   for (int y = 0; y < 200; ++y) {
@@ -241,7 +241,7 @@ TEST_F(DisplayTest, ABigCircleIsClippedAndRaisesNoError) {
 }
 
 TEST_F(DisplayTest, CirclesAreFlattenedByTheModesAspect) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawCircle(c, 320, 100, 100, 5);  // vertical radius round(100 x 107 / 256) = 42
   EXPECT_EQ(PixelAt(c, 0, 420, 100), 5);
   EXPECT_EQ(PixelAt(c, 0, 220, 100), 5);
@@ -251,7 +251,7 @@ TEST_F(DisplayTest, CirclesAreFlattenedByTheModesAspect) {
 }
 
 TEST_F(DisplayTest, LinesAndBoxesIncludeTheirEndPointsInAnyOrder) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawLine(c, 10, 10, 0, 0, 3);
   EXPECT_EQ(PixelAt(c, 0, 0, 0), 3);
   EXPECT_EQ(PixelAt(c, 0, 10, 10), 3);
@@ -273,7 +273,7 @@ class RefusedValueTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedValueTest, RaisesIllegalFunctionCall) {
   Console c;
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   try {
     GetParam().call(c);
     FAIL() << GetParam().what << " was not refused";
@@ -284,27 +284,27 @@ TEST_P(RefusedValueTest, RaisesIllegalFunctionCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusedValueTest,
-    ::testing::Values(
-        RefusalCase{"colour 16", [](Console& c) { SetColour(c, 16); }},
-        RefusalCase{"colour -1", [](Console& c) { SetColour(c, -1); }},
-        RefusalCase{"background 16", [](Console& c) { SetColour(c, 1, 16); }},
-        RefusalCase{"row 26", [](Console& c) { SetTextPosition(c, 26, 1); }},
-        RefusalCase{"column 81", [](Console& c) { SetTextPosition(c, 1, 81); }},
-        RefusalCase{"row 0", [](Console& c) { SetTextPosition(c, 0, 1); }},
-        RefusalCase{"page 2", [](Console& c) { SelectMode(c, 8, 0, 2, 0); }},
-        RefusalCase{"page 1 in mode 7", [](Console& c) { SelectMode(c, 7, 0, 1, 0); }},
-        RefusalCase{"mode 3", [](Console& c) { SelectMode(c, 3, 0, 0, 0); }},
-        RefusalCase{"attribute 16", [](Console& c) { DrawLine(c, 0, 0, 1, 1, 16); }},
-        RefusalCase{"palette entry 16",
-                    [](Console& c) {
-                      ApplyPalette(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16});
-                    }},
-        RefusalCase{"copy to page 2", [](Console& c) { CopyPage(c, 0, 2); }},
-        RefusalCase{"grid 30 columns", [](Console& c) { SetTextGrid(c, 30, 25); }}));
+    ::testing::Values(RefusalCase{"colour 16", [](Console& c) { SetColour(c, 16); }},
+                      RefusalCase{"colour -1", [](Console& c) { SetColour(c, -1); }},
+                      RefusalCase{"background 16", [](Console& c) { SetColour(c, 1, 16); }},
+                      RefusalCase{"row 26", [](Console& c) { SetTextPosition(c, 26, 1); }},
+                      RefusalCase{"column 81", [](Console& c) { SetTextPosition(c, 1, 81); }},
+                      RefusalCase{"row 0", [](Console& c) { SetTextPosition(c, 0, 1); }},
+                      RefusalCase{"page 2", [](Console& c) { SelectMode(c, 8, 2, 0); }},
+                      RefusalCase{"page 1 in mode 7", [](Console& c) { SelectMode(c, 7, 1, 0); }},
+                      RefusalCase{"mode 3", [](Console& c) { SelectMode(c, 3, 0, 0); }},
+                      RefusalCase{"attribute 16", [](Console& c) { DrawLine(c, 0, 0, 1, 1, 16); }},
+                      RefusalCase{
+                          "palette entry 16",
+                          [](Console& c) {
+                            ApplyPalette(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16});
+                          }},
+                      RefusalCase{"copy to page 2", [](Console& c) { CopyPage(c, 0, 2); }},
+                      RefusalCase{"grid 30 columns", [](Console& c) { SetTextGrid(c, 30, 25); }}));
 
 TEST(TextScreen, CellsHoldCodeAndColoursAndClearInTheCurrentColours) {
   Console c;
-  SelectMode(c, 0, 0, 0, 0);
+  SelectMode(c, 0, 0, 0);
   SetColour(c, 14, 1);
   SetTextPosition(c, 2, 3);
   WriteText(c, "Q", false);

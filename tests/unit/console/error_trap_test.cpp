@@ -86,7 +86,7 @@ class ErrorReportTest : public ::testing::Test {
 TEST_F(ErrorReportTest, ShowsTheMessageOnTheTextScreenAndWaitsForAKeyAfterAPause) {
   const HeadlessResult result = Run("x<wait:2>y", [](Console& con) {
     // The menu is being built on the hidden page when the catalogue fails.
-    SelectMode(con, 8, 0, 1, 0);
+    SelectMode(con, 8, 1, 0);
     SetColour(con, 0);
     RoutineScope scope(con, "ListCatalogue");
     RaiseError(con, 53);

@@ -157,7 +157,7 @@ TEST(EndProgram, BringsBackTheTextModeWithAClearedScreenAndStatus0) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 9, 0, 0, 0);
+    SelectMode(con, 9, 0, 0);
     SetTextGrid(con, 40, 25);
     WriteText(con, "BONUS", false);
     EndProgram(con);
@@ -172,7 +172,7 @@ TEST(RestartProgram, AQuitAskedForWhileTheGameRanEndsTheProgramInstead) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 0, 0, 0, 0);
+    SelectMode(con, 0, 0, 0);
     RunCommand(con, "true");
     {
       std::lock_guard<std::mutex> held(con.lock);
@@ -188,7 +188,7 @@ TEST(RestartProgram, WindsTheProgramDownAndAsksForANewRun) {
   Console c;
   Headless h;
   const HeadlessResult result = RunHeadless(c, h, [](Console& con) {
-    SelectMode(con, 8, 0, 1, 0);
+    SelectMode(con, 8, 1, 0);
     PlayTone(con, 440, 18);
     RestartProgram(con);
   });
@@ -309,33 +309,37 @@ INSTANTIATE_TEST_SUITE_P(
                       NotRunCase{"sh -c 'kill -ILL $$';exit $?",
                                  "sh -c 'kill -ILL $$';exit $?: Illegal instruction"}));
 
+// In a child: closes the streams `closed`, opens them again and ends with 0 when each closed one
+// is /dev/null now, the open ones are as they were and nothing more was opened.
+[[noreturn]] void CheckStreamsOpenedWithClosed(const std::vector<int>& closed) {
+  struct stat kept {};
+  fstat(0, &kept);
+  const int firstFree = open("/dev/null", O_RDONLY);  // above the streams and inherited ones
+  close(firstFree);
+  for (int fd : closed) close(fd);
+  OpenClosedStandardStreams();
+  struct stat null {
+  }, now{};
+  stat("/dev/null", &null);
+  for (int fd = 0; fd <= 2; ++fd) {
+    const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+    if (fstat(fd, &now) != 0) _exit(10 + fd);
+    if (wasClosed && (now.st_rdev != null.st_rdev || !S_ISCHR(now.st_mode))) _exit(20 + fd);
+  }
+  if (std::find(closed.begin(), closed.end(), 0) == closed.end()) {
+    if (fstat(0, &now) != 0 || now.st_ino != kept.st_ino) _exit(30);
+  }
+  const int next = open("/dev/null", O_RDONLY);
+  _exit(next == firstFree ? 0 : 40);  // nothing more was opened than the streams
+}
+
 TEST(OpenClosedStandardStreams, PutsDevNullWhereAStreamIsClosedAndLeavesOpenOnesAlone) {
   // In a child of its own, whose standard streams may be closed.
   for (const std::vector<int>& closed :
        {std::vector<int>{2}, std::vector<int>{0, 1, 2}, std::vector<int>{1}, std::vector<int>{}}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      struct stat kept {};
-      fstat(0, &kept);
-      const int firstFree = open("/dev/null", O_RDONLY);  // above the streams and inherited ones
-      close(firstFree);
-      for (int fd : closed) close(fd);
-      OpenClosedStandardStreams();
-      struct stat null {
-      }, now{};
-      stat("/dev/null", &null);
-      for (int fd = 0; fd <= 2; ++fd) {
-        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
-        if (fstat(fd, &now) != 0) _exit(10 + fd);
-        if (wasClosed && (now.st_rdev != null.st_rdev || !S_ISCHR(now.st_mode))) _exit(20 + fd);
-      }
-      if (std::find(closed.begin(), closed.end(), 0) == closed.end()) {
-        if (fstat(0, &now) != 0 || now.st_ino != kept.st_ino) _exit(30);
-      }
-      const int next = open("/dev/null", O_RDONLY);
-      _exit(next == firstFree ? 0 : 40);  // nothing more was opened than the streams
-    }
+    if (child == 0) CheckStreamsOpenedWithClosed(closed);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedAnswerTest,
                          ::testing::Values("n,x", "n,", ",", "\"a\"b"));
 
 TEST_F(PromptLineTest, ARefusedAnswerOnRow23ScrollsAndAsksAgainOnRow24) {
-  SelectMode(c, 9, 0, 0, 0);
+  SelectMode(c, 9, 0, 0);
   SetTextGrid(c, 40, 25);
   WriteText(c, "TOP", false);
   SetTextPosition(c, 23, 1);
@@ -161,7 +161,7 @@ TEST_F(PromptLineTest, BackspaceFindsCharactersThatTheScrollMovedUp) {
 }
 
 TEST_F(PromptLineTest, MarksTheInputPositionWithACursorInGraphicsModes) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   SetTextPosition(c, 10, 20);
   Frame whileTyping;
   h.atPeriod.emplace_back(SecondsToPeriods(0.15), [&](const Frame& f) { whileTyping = f; });

@@ -45,7 +45,7 @@ class MenuLoopTest : public CatalogueTest {
 };
 
 TEST_F(MenuLoopTest, EachRotationStepsEveryColourButBlackToTheNext) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   for (int n = 1; n <= 31; ++n) {
     RotatePalette(c, palette);
     if (n != 1 && n != 14 && n != 15 && n != 31) continue;
@@ -176,7 +176,7 @@ TEST_F(MenuLoopTest, QuitsWithQInEitherCase) {
 class MenuRedrawTest : public MenuLoopTest {
  protected:
   void RenameUnnoticed(int number, const std::string& name) {
-    LookAfterLastKey(0.3, [this, number, name] {
+    LookAfterLastKey(0.3, [number, name] {
       struct stat before {};
       ASSERT_EQ(stat(kCatalogueFileName, &before), 0);
       std::string bytes = CatalogueOnDisk();

@@ -11,7 +11,7 @@ namespace {
 class MenuScreenTest : public ::testing::Test {
  protected:
   void Draw(int16_t style) {
-    SelectMode(c, 8, 0, 0, 0);
+    SelectMode(c, 8, 0, 0);
     DrawBackground(c, style);
     DrawMenuFrame(c);
   }
@@ -66,10 +66,17 @@ TEST_F(MenuScreenTest, TheCaptionsStandAtTheirCellsInTheirColours) {
     int row, column, colour;
     const char* text;
   } const captions[] = {
-      {21, 62, 2, "_     _    _"}, {23, 62, 4, "T"},  {23, 63, 1, "ake"},
-      {23, 68, 4, "A"},            {23, 69, 1, "dd"}, {23, 73, 4, "Q"},
-      {23, 74, 1, "uit"},          {22, 5, 4, "WHATS"}, {23, 20, 5, "IT"},
-      {22, 30, 6, "GON'A"},        {23, 45, 7, "BEEEEEE!!!!!!"},
+      {21, 62, 2, "_     _    _"},
+      {23, 62, 4, "T"},
+      {23, 63, 1, "ake"},
+      {23, 68, 4, "A"},
+      {23, 69, 1, "dd"},
+      {23, 73, 4, "Q"},
+      {23, 74, 1, "uit"},
+      {22, 5, 4, "WHATS"},
+      {23, 20, 5, "IT"},
+      {22, 30, 6, "GON'A"},
+      {23, 45, 7, "BEEEEEE!!!!!!"},
   };
   for (const auto& caption : captions) {
     EXPECT_EQ(Text(caption.row, caption.column, std::string(caption.text).size()), caption.text);
@@ -88,13 +95,13 @@ TEST_F(MenuScreenTest, WithoutAStyleTheScreenIsBlackBehindTheFrame) {
 }
 
 TEST_F(MenuScreenTest, ConcentricCirclesRunThroughTheColoursFromTheInside) {
-  SelectMode(c, 8, 0, 0, 0);
+  SelectMode(c, 8, 0, 0);
   DrawBackground(c, 1);
   // The circle of radius 5k crosses the centre row at x = 325 + 5k in colour (k mod 15) + 1.
-  EXPECT_EQ(At(330, 100), 2);   // k = 1
-  EXPECT_EQ(At(395, 100), 15);  // k = 14
-  EXPECT_EQ(At(400, 100), 1);   // k = 15
-  EXPECT_EQ(At(635, 100), 3);   // k = 62
+  EXPECT_EQ(At(330, 100), 2);                   // k = 1
+  EXPECT_EQ(At(395, 100), 15);                  // k = 14
+  EXPECT_EQ(At(400, 100), 1);                   // k = 15
+  EXPECT_EQ(At(635, 100), 3);                   // k = 62
   EXPECT_TRUE(BlackInside(10, 158, 630, 194));  // the key bar is cleared
   DrawMenuFrame(c);
   EXPECT_TRUE(BlackInside(11, 21, 629, 149));
@@ -104,7 +111,7 @@ TEST_F(MenuScreenTest, ConcentricCirclesRunThroughTheColoursFromTheInside) {
 TEST_F(MenuScreenTest, TheBlueStyleFillsUpToTheKeyBarAndLeavesTheEdgesBlack) {
   Draw(2);
   EXPECT_EQ(At(0, 0), 1);
-  EXPECT_EQ(At(630, 100), 2);   // the work area's outline is drawn over it
+  EXPECT_EQ(At(630, 100), 2);  // the work area's outline is drawn over it
   EXPECT_EQ(At(5, 194), 1);
   EXPECT_EQ(At(631, 100), 0);
   EXPECT_EQ(At(5, 195), 0);
@@ -117,7 +124,8 @@ struct CharacterStyle {
   int code;
 };
 
-class CharacterRowsTest : public MenuScreenTest, public ::testing::WithParamInterface<CharacterStyle> {};
+class CharacterRowsTest : public MenuScreenTest,
+                          public ::testing::WithParamInterface<CharacterStyle> {};
 
 TEST_P(CharacterRowsTest, FillEveryRowWithTheStylesCharacterInTheRowsColour) {
   Draw(GetParam().style);
