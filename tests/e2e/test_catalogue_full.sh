@@ -14,7 +14,6 @@ write_twelve_games "$CATALOGUE"
 cp "$CATALOGUE" "$E2E_DIR/written.dat"
 shot="$E2E_DIR/menu.png"
 
-# shellcheck disable=SC2119  # no options this time
 start_merry
 win=$(merry_window)
 wait_picture "$shot" menu_full $MENU_STILL

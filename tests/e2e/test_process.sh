@@ -19,7 +19,6 @@ expect_exit 0
 
 # SIGTERM while the game (sleep 2) runs: the game runs to its end, then the launcher ends.
 printf '%-30s%-30s' "Sleeper" "touch started;sleep 2;>done" >"$E2E_DIR/work/MERRYMKR.DAT"
-# shellcheck disable=SC2119  # no options this time
 start_merry
 win=$(merry_window)
 choose_game "$win" 1

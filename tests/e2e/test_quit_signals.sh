@@ -31,6 +31,7 @@ one_run() {
   mkdir -p "$dir"
   rm -f "$dir"/*
   # Read by the shell that runs the game, whose parent is the launcher.
+  # shellcheck disable=SC2016  # $PPID is the game shell's, expanded when it runs
   case $when in
     after) printf '(sleep 0.%03d; kill -%s $PPID) &\n' "$delay" "$signal" >"$dir/ender" ;;
     during) printf '(sleep 0.%03d; kill -%s $PPID) &\nsleep 0.11\n' "$delay" "$signal" \

@@ -13,7 +13,7 @@ rows=$(awk -F'|' '/^\| to \| press \|$/ { on = 1; next }
 [ "$(wc -l <<<"$rows")" -ge 5 ] || fail "the README's key table was not found"
 
 # The key tokens of a cell, one a line: `text` is typed, Space, Enter, Esc, Alt+Enter are keys.
-tokens() { sed 's/, /\n/g' <<<"$1"; }
+tokens() { printf '%s\n' "${1//, /$'\n'}"; }
 
 # Performs one token in window $1.
 perform() {
