@@ -206,7 +206,8 @@ bool StartPads(Pads& pads, const std::string& mappingsFolder) {
     std::fprintf(stderr, "merry20: no gamepads: %s\n", SDL_GetError());
     return false;
   }
-  const std::string file = mappingsFolder + "/gamecontrollerdb.txt";
+  const std::string file =
+      mappingsFolder.empty() ? "gamecontrollerdb.txt" : mappingsFolder + "/gamecontrollerdb.txt";
   struct stat info {};
   if (stat(file.c_str(), &info) == 0 && SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
     std::fprintf(stderr, "merry20: cannot read the gamepad mappings of %s: %s\n", file.c_str(),
@@ -228,6 +229,8 @@ bool HandlePadEvent(Pads& pads, const SDL_Event& event, uint64_t now_ms) {
       OpenNewPads(pads);
       return true;
     case SDL_JOYDEVICEREMOVED:
+      ClosePad(pads, event.jdevice.which);
+      return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       ClosePad(pads, event.cdevice.which);
       return true;
