@@ -384,6 +384,11 @@ TEST_F(GamepadTest, ButtonsHeldWhenThePadOpensAreForgotten) {
   Button(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, false, 5100);
   Button(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, true, 5200);
   EXPECT_EQ(TakeTexts(), Texts{kKeyUp});
+  // Start pressed again while Back is still the old press: no hold.
+  Button(pad, SDL_CONTROLLER_BUTTON_START, false, 5300);
+  Button(pad, SDL_CONTROLLER_BUTTON_START, true, 5400);
+  Pump(7000);
+  EXPECT_EQ(pads.exitRequests, 0);
 }
 
 TEST_F(GamepadTest, JoystickWithoutMappingIsIgnoredWithOneLine) {
