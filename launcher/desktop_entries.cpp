@@ -335,7 +335,7 @@ void AddFolder(std::vector<fs::path>& folders, std::string_view base) {
 }
 
 const char* Environment(const char* name) {
-  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read before any thread
+  const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
 
@@ -599,10 +599,11 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-// The name as a terminal shows it harmlessly: control characters (C0, DEL and C1) as '?'.
+// The name as a terminal shows it harmlessly: control characters (C0, DEL and C1) as '?'. A name
+// that is no text, or blank, gives the desktop-file ID instead.
 std::string PrintableName(const InstalledGame& game) {
   const std::optional<std::u32string> characters = DecodeUtf8(game.name);
-  if (!characters) return game.desktopFileId;
+  if (!characters || Trimmed(game.name).empty()) return game.desktopFileId;
   std::string out;
   for (const char32_t ch : *characters) {
     AppendUtf8(out, ch < 32 || (ch >= 127 && ch < 0xA0) ? U'?' : ch);

@@ -68,7 +68,8 @@ std::vector<std::filesystem::path> ApplicationFoldersOfEnvironment();
 
 // The games among the application entries of `folders`: entries of Type Application in the Game
 // category that are neither Hidden nor NoDisplay, and whose TryExec program (if any) is there. The
-// first file of a desktop-file ID decides for that ID, also when it hides it. Sorted by name
+// first file of a desktop-file ID decides for that ID, also when it hides the game, is no entry or
+// cannot be read (the user's own file replaces the system's, whatever it holds). Sorted by name
 // (letters a to z without regard to case), then by ID.
 std::vector<InstalledGame> FindInstalledGames(const std::vector<std::filesystem::path>& folders);
 
@@ -101,5 +102,6 @@ struct InstalledGameDecision {
 InstalledGameDecision DecideInstalledGame(const InstalledGame& game,
                                           std::span<const GameEntry> catalogueRecords);
 // The line printed for `game` with `outcome`; control characters of the name show as '?', and a
-// game whose name is not text is named by its desktop-file ID.
+// game whose name is not text or blank is named by its desktop-file ID. Also for an append that
+// found the catalogue full after all (another launcher added meanwhile).
 std::string InstalledGameLine(const InstalledGame& game, AddOutcome outcome);
