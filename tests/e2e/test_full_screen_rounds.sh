@@ -3,6 +3,8 @@
 # side and with the machine kept busy: the launcher must be alive after every game with its menu
 # back. Each window manager gets 30 rounds: 15 in a launcher started with --fullscreen, 15 in one
 # made full screen with Alt+Enter, which leaves and enters full screen again before every choice.
+# The launcher outlives a request the display refuses, but hiding the window for a game is meant
+# to make none: one told on standard error fails the rounds even though the launcher went on.
 source "$(dirname "$0")/lib.sh"
 start_another_x
 start_another_x
@@ -44,6 +46,16 @@ play_rounds() {
   done
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  # One line at most in each run: the launcher tells the first refusal only.
+  grep 'the display refused a request' "$dir/merry.err" >"$dir/refused" || true
+  echo "$WM_NAME: the display refused requests in $(wc -l <"$dir/refused") of $rounds rounds ($*)"
+}
+
+# Fails when a run of play_rounds in $1 was refused a request.
+expect_no_refusal() {
+  [ -s "$1/refused" ] || return 0
+  sed 's/^/  /' "$1/refused" >&2
+  fail "$WM_NAME: the display refused a request while the window was hidden for a game"
 }
 
 # All rounds under window manager $1 on display $2.
@@ -55,6 +67,8 @@ rounds_under() {
   play_rounds "$E2E_DIR/$1-flag" 15 no --fullscreen 2
   play_rounds "$E2E_DIR/$1-alt" 15 alt 2
   kill "$WM_PID"
+  expect_no_refusal "$E2E_DIR/$1-flag"
+  expect_no_refusal "$E2E_DIR/$1-alt"
   echo "$1: 30 rounds, the launcher alive after each"
 }
 
