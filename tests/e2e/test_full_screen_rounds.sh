@@ -9,8 +9,18 @@ source "$(dirname "$0")/lib.sh"
 start_another_x
 start_another_x
 
+# Whether window $1 is full screen, given a moment for the window manager to get there.
+is_full_screen() {
+  for _ in $(seq 20); do
+    [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Plays `rounds` games in the launcher started in $dir with the arguments that follow; `alt`
-# presses Alt+Enter twice before every choice.
+# makes the window full screen with Alt+Enter before the first choice, and leaves and enters full
+# screen with it before every later one. Every game is chosen from full screen.
 play_rounds() {
   local dir=$1 rounds=$2 alt=$3 pid win round
   shift 3
@@ -22,11 +32,15 @@ play_rounds() {
     win=$(merry_window)
     sleep 0.3
     if [ "$alt" = alt ]; then
-      press "$win" alt+Return
-      sleep 0.4
+      # The first run opens as a window; the later ones come back full screen.
+      if [ "$round" -gt 1 ]; then
+        press "$win" alt+Return
+        sleep 0.4
+      fi
       press "$win" alt+Return
       sleep 0.6
     fi
+    is_full_screen "$win" || fail "$WM_NAME: the window was not full screen before game $round ($*)"
     choose_game "$win" 1
     for _ in $(seq 100); do
       [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$round" ] && break
