@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
       } else if (event.type == p.eventBase + kHideEvent) {
         // A hidden window's place is not reliable: it is taken now.
         p.windowAtGame = WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
-        SDL_HideWindow(p.window);
+        HideWindowForGame(p.window);
         showOnNextFrame = false;
       } else if (event.type == p.eventBase + kShowEvent) {
         // Back from a launched game: shown with the program's next frame, so that a restart
