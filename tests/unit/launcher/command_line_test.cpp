@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/command_line.h"
+#include "launcher/command_line.h"
 
 namespace {
 
