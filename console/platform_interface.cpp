@@ -96,8 +96,10 @@ uint64_t NextWakePeriod(const HeldConsole& held) {
 
 SpeakerNow SpeakerState(const HeldConsole& held) {
   held.c.lock.AssertHeld();
-  const Speaker& s = held.c.speaker;
-  return {SoundingPitch(s), s.clockPeriods, s.itemsStarted, SpeakerIdle(s)};
+  const Console& c = held.c;
+  c.lock.AssertHeld();
+  return {SoundingPitch(c.speaker), c.speaker.clockPeriods, c.speaker.itemsStarted,
+          SpeakerIdle(c.speaker)};
 }
 
 void PushKey(HeldConsole& held, std::string key) {
