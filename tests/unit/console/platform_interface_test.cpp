@@ -1,5 +1,5 @@
 // A console reaches its platform only through the callbacks set on it: without them, every wait,
-// frame, time of day and launched game is an error the caller sees, not a silent stand-in.
+// frame, time of day and launched game is an error the caller sees.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
