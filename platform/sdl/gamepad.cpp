@@ -11,11 +11,6 @@
 
 namespace {
 
-// An input's place in a pad's arrays of held inputs.
-constexpr size_t Slot(int input) {
-  return static_cast<size_t>(input);
-}
-
 struct InputKey {
   PadButton button;
   const std::string* text;  // nullptr: no key text
@@ -68,8 +63,7 @@ OpenPad* FindPad(Pads& pads, SDL_JoystickID instance) {
 // A direction is held while any of its inputs (D-pad or stick) is, and not forgotten.
 bool DirectionHeld(const OpenPad& pad, PadButton direction) {
   for (int input = 0; input < kPadInputCount; ++input) {
-    if (kInputKeys[input].button == direction && pad.held[Slot(input)] &&
-        !pad.ignored[Slot(input)]) {
+    if (kInputKeys[input].button == direction && pad.held[input] && !pad.ignored[input]) {
       return true;
     }
   }
@@ -77,7 +71,7 @@ bool DirectionHeld(const OpenPad& pad, PadButton direction) {
 }
 
 bool Counts(const OpenPad& pad, int input) {
-  return pad.held[Slot(input)] && !pad.ignored[Slot(input)];
+  return pad.held[input] && !pad.ignored[input];
 }
 
 void UpdateExitHold(Pads& pads, OpenPad& pad, uint64_t now_ms) {
@@ -100,13 +94,13 @@ void StopRepeatOf(Pads& pads, const OpenPad& pad) {
 
 // One input of a pad pressed or released.
 void SetInput(Pads& pads, OpenPad& pad, int input, bool down, uint64_t now_ms) {
-  if (pad.held[Slot(input)] == down) return;
+  if (pad.held[input] == down) return;
   const InputKey& key = kInputKeys[input];
   const bool direction = IsDirection(key.button);
   const bool wasHeld = direction && DirectionHeld(pad, key.button);
-  pad.held[Slot(input)] = down;
+  pad.held[input] = down;
   if (!down) {
-    pad.ignored[Slot(input)] = false;
+    pad.ignored[input] = false;
     if (direction && !DirectionHeld(pad, key.button) && pads.repeatPad == pad.instance &&
         pads.repeatButton == key.button) {
       StopRepeatOf(pads, pad);
@@ -125,9 +119,7 @@ void SetInput(Pads& pads, OpenPad& pad, int input, bool down, uint64_t now_ms) {
 
 // The stick's axis or a trigger moved: pressed beyond half way, released below 30%.
 void SetTravel(Pads& pads, OpenPad& pad, int negative, int positive, int value, uint64_t now_ms) {
-  const int direction = (negative >= 0 && pad.held[Slot(negative)]) ? -1
-                        : pad.held[Slot(positive)]                  ? 1
-                                                                    : 0;
+  const int direction = (negative >= 0 && pad.held[negative]) ? -1 : pad.held[positive] ? 1 : 0;
   const int travel = value < 0 ? -value : value;
   const int sign = value < 0 ? -1 : 1;
   int now = 0;
@@ -170,7 +162,7 @@ void OpenPadAt(Pads& pads, int deviceIndex) {
   // What is held as the pad comes (the launcher starting again after a game) counts only
   // once released and pressed again.
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-    pad.held[Slot(b)] =
+    pad.held[b] =
         SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0;
   }
   const auto axis = [&](SDL_GameControllerAxis a) {
