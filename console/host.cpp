@@ -26,7 +26,7 @@ void ShowWindowAgain(Console& c, const PlatformCallbacks& platform) {
   }
   platform.setWindowHidden(*platform.context, false);
   ConsoleGuard held(c.lock);
-  held.SleepUntil(c.wake, [&c, asked] {
+  held.SleepUntilHolds(c.wake, [&c, asked] {
     c.lock.AssertHeld();
     return c.showsAnswered >= asked || c.quitRequested;
   });

@@ -58,7 +58,7 @@ class SCOPED_CAPABILITY ConsoleGuard {
   // The lock is released while it sleeps and held again when it returns.
   void Sleep(std::condition_variable& wake) { wake.wait(held_); }
   template <typename Done>
-  void SleepUntil(std::condition_variable& wake, Done done) {
+  void SleepUntilHolds(std::condition_variable& wake, Done done) {
     wake.wait(held_, done);
   }
   // False when the deadline passed.
