@@ -56,8 +56,7 @@ struct ChangeLock {
 };
 
 uint64_t ClockNow(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
-  return c.speaker.clockPeriods;
+  return ClockPeriods(c);
 }
 
 // The lock is tried in steps of about 50 ms; another program's hold is told of after a second

@@ -383,11 +383,7 @@ CatalogueIdentity IdentityOfCatalogueName() {
 }
 
 bool CatalogueChangedElsewhere(Console& c, Catalogue& catalogue) {
-  uint64_t now = 0;
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    now = c.speaker.clockPeriods;
-  }
+  const uint64_t now = ClockPeriods(c);
   if (now - catalogue.lookedAt_periods < kLookEvery_periods) return false;
   catalogue.lookedAt_periods = now;
   return IdentityOfCatalogueName() != catalogue.seen;

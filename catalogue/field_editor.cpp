@@ -8,7 +8,7 @@ namespace {
 
 // Waits for the next key without spinning: the wait lets the time base run and shows the frame.
 std::string NextKey(Console& c) {
-  WaitUntil(c, [](const Console& con) { return !con.keyboard.typeAhead.empty(); });
+  WaitForKey(c);
   return ReadKey(c);
 }
 

@@ -25,10 +25,12 @@ struct Keyboard {
   std::deque<std::string> typeAhead;
 };
 
-// Called by the platform with the console's lock held; a full buffer drops the key.
+// With the console's lock held; a full buffer drops the key.
 void PushKey(Keyboard& k, std::string keyText);
 
 std::string ReadKey(Console& c);
+// Waits until a key is in the type-ahead buffer, and leaves it there.
+void WaitForKey(Console& c);
 std::string WaitKey(Console& c);
 
 // `text` with the letters a-z in upper case and every other byte as it is: how answers, key
