@@ -23,6 +23,13 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   return ShellOutcome{0, 0};
 }
 
+// Its games neither crash nor get ended from the window.
+std::string_view CrashSignalName(int /*signal*/) {
+  return {};
+}
+
+void EndRunningShell() {}
+
 bool CanStartSelf() {
   return true;
 }
