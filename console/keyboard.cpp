@@ -18,14 +18,10 @@ std::string ReadKey(Console& c) {
   return key;
 }
 
-namespace {
-
 std::string WaitForKeyText(Console& c) {
   WaitUntil(c, [](const Console& con) { return !con.keyboard.typeAhead.empty(); });
   return ReadKey(c);
 }
-
-}  // namespace
 
 std::string UpperCaseLetters(std::string_view text) {
   std::string upper(text);

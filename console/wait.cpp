@@ -84,6 +84,11 @@ void PauseForOutside(Console& c, uint64_t periods) {
   PauseUntil(c, periods, false);
 }
 
+uint64_t TimeBasePeriods(Console& c) {
+  std::lock_guard<std::mutex> held(c.lock);
+  return c.speaker.clockPeriods;
+}
+
 bool AdvanceClock(Console& c, uint32_t periods) {
   bool wake = false;
   for (uint32_t i = 0; i < periods; ++i) wake = TimeBaseTick(c.speaker) || wake;

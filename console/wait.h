@@ -24,6 +24,8 @@ void PauseForPeriodsOrKey(Console& c, uint64_t periods);
 // program's lock). A platform on a virtual clock lets as much real time pass too, so that the
 // outside world gets the time the program gives it.
 void PauseForOutside(Console& c, uint64_t periods);
+// The time base's clock: periods since the program started.
+uint64_t TimeBasePeriods(Console& c);
 // Copies the display into the published frame when it changed since the last publication.
 void PublishFrame(Console& c);
 

@@ -14,7 +14,7 @@ class AddGameTest : public CatalogueTest {
     ShowMenu();
     menuScreen = ShownPage();
   }
-  void Add() { AddGameDialog(c, catalogue, listChanged); }
+  void Add() { listChanged = AddGameDialog(c, catalogue) ? 1 : listChanged; }
 
   int16_t listChanged = 0;
   std::vector<uint8_t> menuScreen;

@@ -57,6 +57,14 @@ inline std::string Record(std::string_view name, std::string_view path) {
   return bytes;
 }
 
+// The same record as a catalogue entry.
+inline GameEntry Entry(std::string_view name, std::string_view commandLine) {
+  GameEntry entry;
+  StoreField(entry.name, name);
+  StoreField(entry.commandLine, commandLine);
+  return entry;
+}
+
 // Records named "Game 1" ... with paths "run1" ...
 inline std::string NumberedRecords(int count) {
   std::string bytes;

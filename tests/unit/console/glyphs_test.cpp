@@ -94,7 +94,7 @@ TEST_F(TypedNameTest, ANameWithCentYenAndGuillemetShowsThoseCharacters) {
   ShowMenu();
   int16_t listChanged = 0;
   Type(codes + "<Enter>run<Enter>y<Enter>");
-  AddGameDialog(c, catalogue, listChanged);
+  listChanged = AddGameDialog(c, catalogue) ? 1 : listChanged;
   ASSERT_EQ(catalogue_test::CatalogueOnDisk(), catalogue_test::Record(codes, "run"));
   CloseCatalogue(catalogue);
   ShowMenu();
