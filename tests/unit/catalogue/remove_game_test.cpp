@@ -13,7 +13,9 @@ class RemoveGameTest : public CatalogueTest {
     menuScreen = ShownPage();
     listChanged = 0;
   }
-  void Remove() { listChanged = RemoveGameDialog(c, catalogue) ? 1 : listChanged; }
+  void Remove() {
+    if (RemoveGameDialog(c, catalogue)) listChanged = 1;
+  }
 
   int16_t listChanged = 0;
   std::vector<uint8_t> menuScreen;

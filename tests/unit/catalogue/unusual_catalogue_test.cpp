@@ -46,14 +46,13 @@ class LinkedCatalogueTest : public CatalogueTest {
 TEST_F(LinkedCatalogueTest, AnAddAndARemovalChangeTheTargetAndKeepTheLink) {
   ShowMenu();
   Type("Doom<Enter>doom<Enter>y<Enter>");
-  int16_t listChanged = 0;
-  listChanged = AddGameDialog(c, catalogue) ? 1 : listChanged;
+  AddGameDialog(c, catalogue);
   ExpectStillALinkTo(NumberedRecords(3) + Record("Doom", "doom"));
 
   CloseCatalogue(catalogue);
   ListCatalogue(c, catalogue);
   Type("1<Enter>y<Enter>");
-  listChanged = RemoveGameDialog(c, catalogue) ? 1 : listChanged;
+  RemoveGameDialog(c, catalogue);
   ExpectStillALinkTo(NumberedRecords(3).substr(60) + Record("Doom", "doom"));
 }
 
