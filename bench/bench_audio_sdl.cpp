@@ -29,8 +29,7 @@ struct Figures {
 bool PlayPacedTones(Figures& f) {
   Console c;
   SdlPlatform p;
-  p.console = &c;
-  c.platform = &p;
+  AttachSdlPlatform(p, c);
   AudioOutput a;
   AudioProbe probe;
   probe.startSample.assign(kTones + 8, 0);

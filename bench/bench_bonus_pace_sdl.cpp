@@ -28,22 +28,21 @@ struct Figures {
 // Items queued since the output opened (the log's and the probe's numbering): those started and
 // those waiting.
 uint64_t ItemsQueued(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   return c.speaker.itemsStarted + static_cast<uint64_t>(c.speaker.queueCount);
 }
 
 bool PlayTwentySeconds(Figures& f) {
   Console c;
   SdlPlatform p;
-  p.console = &c;
-  c.platform = &p;
+  AttachSdlPlatform(p, c);
   AudioOutput a;
   AudioProbe probe;
   probe.startSample.assign(kItemRoom, 0);
   probe.startPeriod.assign(kItemRoom, 0);
   a.probe = &probe;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     c.speaker.log.reserve(kItemRoom);  // the time base logs without allocating
     c.speaker.logging = true;
   }
@@ -52,7 +51,7 @@ bool PlayTwentySeconds(Figures& f) {
 
   BonusState s;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     PushKey(c.keyboard, " ");  // past the intro screen
   }
   BonusSetUp(c, s);

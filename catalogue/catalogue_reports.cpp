@@ -11,7 +11,7 @@ namespace {
 constexpr uint64_t kLookEvery_periods = static_cast<uint64_t>(kPeriodsPerSecond);
 
 double ConsoleSeconds(void* context) {
-  return static_cast<double>(TimeBasePeriods(*static_cast<Console*>(context))) / kPeriodsPerSecond;
+  return static_cast<double>(ClockPeriods(*static_cast<Console*>(context))) / kPeriodsPerSecond;
 }
 
 // Never false: a quit request during the pause ends the program there.

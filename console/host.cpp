@@ -9,19 +9,39 @@
 
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/held_console.h"
 #include "console/host_system.h"
-#include "console/platform_hooks.h"
 #include "console/program.h"
 
 namespace {
+
+// Back from a game, the window shows again, and the program waits until the window's thread has
+// taken the events that came with "show window": a quit that came while the game ran (the window
+// closed, a quit signal) is then known before the program decides to start the launcher again.
+void ShowWindowAgain(Console& c, const PlatformCallbacks& platform) {
+  uint64_t asked = 0;
+  {
+    ConsoleGuard held(c.lock);
+    asked = ++c.showsAsked;
+  }
+  platform.setWindowHidden(*platform.context, false);
+  ConsoleGuard held(c.lock);
+  held.SleepUntilHolds(c.wake, [&c, asked] {
+    c.lock.AssertHeld();
+    return c.showsAnswered >= asked || c.quitRequested;
+  });
+}
 
 // The window is hidden while a launched game has the screen, and comes back however the command
 // ends.
 struct HiddenWindow {
   Console& c;
-  explicit HiddenWindow(Console& console) : c(console) { platform::SetWindowHidden(c, true); }
+  const PlatformCallbacks& platform;
+  explicit HiddenWindow(Console& console) : c(console), platform(AttachedPlatform(console)) {
+    platform.setWindowHidden(*platform.context, true);
+  }
   ~HiddenWindow() {
-    platform::SetWindowHidden(c, false);
+    ShowWindowAgain(c, platform);
     // The window shows again with the next frame: make sure there is one.
     ++c.display.generation;
   }
@@ -30,7 +50,7 @@ struct HiddenWindow {
 };
 
 bool QuitRequested(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   return c.quitRequested;
 }
 

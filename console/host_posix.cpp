@@ -78,23 +78,6 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   return outcome;
 }
 
-std::string_view CrashSignalName(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-      return "Segmentation fault";
-    case SIGBUS:
-      return "Bus error";
-    case SIGILL:
-      return "Illegal instruction";
-    case SIGFPE:
-      return "Floating point exception";
-    case SIGABRT:
-      return "Aborted";
-    default:
-      return {};
-  }
-}
-
 bool CanStartSelf() {
   return access(OwnExecutableToStart().c_str(), X_OK) == 0;
 }

@@ -11,15 +11,22 @@ void PushKey(Keyboard& k, std::string keyText) {
 }
 
 std::string ReadKey(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   if (c.keyboard.typeAhead.empty()) return {};
   std::string key = std::move(c.keyboard.typeAhead.front());
   c.keyboard.typeAhead.pop_front();
   return key;
 }
 
+void WaitForKey(Console& c) {
+  WaitUntil(c, [](const Console& con) {
+    con.lock.AssertHeld();
+    return !con.keyboard.typeAhead.empty();
+  });
+}
+
 std::string WaitForKeyText(Console& c) {
-  WaitUntil(c, [](const Console& con) { return !con.keyboard.typeAhead.empty(); });
+  WaitForKey(c);
   return ReadKey(c);
 }
 

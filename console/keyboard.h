@@ -25,10 +25,12 @@ struct Keyboard {
   std::deque<std::string> typeAhead;
 };
 
-// Called by the platform with the console's lock held; a full buffer drops the key.
+// With the console's lock held; a full buffer drops the key.
 void PushKey(Keyboard& k, std::string keyText);
 
 std::string ReadKey(Console& c);
+// Waits until a key is in the type-ahead buffer, and leaves it there.
+void WaitForKey(Console& c);
 // Waits for the next key without spinning (the wait lets the time base run and shows the frame)
 // and gives its whole text: an extended key is its zero character and its scan code.
 std::string WaitForKeyText(Console& c);

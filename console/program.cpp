@@ -60,7 +60,7 @@ void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt
   WriteText(c, prompt, false);
   PauseForPeriods(c, kTellPausePeriods);
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     c.keyboard.typeAhead.clear();
   }
   WaitKey(c);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/platform_hooks.h"
+#include "console/held_console.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ constexpr uint32_t kRandomMask = 0xFFFFFF;  // the state has 24 bits
 }  // namespace
 
 float SecondsSinceMidnight(Console& c) {
-  return static_cast<float>(platform::TimeOfDaySeconds(c));
+  const PlatformCallbacks& platform = AttachedPlatform(c);
+  return static_cast<float>(platform.timeOfDaySeconds(*platform.context));
 }
 
 void SeedRandom(Console& c, double seed) {

@@ -46,10 +46,13 @@ void StartOutput(Speaker& s) {
 void WaitForRoom(Console& c) {
   uint64_t room = 0;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     room = PeriodOfRoom(c.speaker);
   }
-  WaitUntil(c, [room](const Console& con) { return con.speaker.clockPeriods >= room; });
+  WaitUntil(c, [room](const Console& con) {
+    con.lock.AssertHeld();
+    return con.speaker.clockPeriods >= room;
+  });
 }
 
 }  // namespace
@@ -112,7 +115,7 @@ void PlayTone(Console& c, int pitchHz, double lengthTicks) {
   const double periods = std::min(n + std::floor(n / 2), static_cast<double>(kMaxItemPeriods));
   WaitForRoom(c);
   if (periods == 0) return;  // nothing to hear
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   Enqueue(c.speaker, {pitchHz, static_cast<uint32_t>(periods), false});
   StartOutput(c.speaker);
 }
@@ -122,7 +125,7 @@ void PlayMusic(Console& c, std::string_view music) {
   int noteLength = 0;
   int tempo = 0;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     noteLength = c.speaker.noteLength;
     tempo = c.speaker.tempo;
   }
@@ -133,14 +136,14 @@ void PlayMusic(Console& c, std::string_view music) {
   // An idle output is held until the string is queued, so that its notes follow without gaps.
   bool holding = false;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     c.speaker.noteLength = noteLength;
     holding = SpeakerIdle(c.speaker);
   }
   for (const SoundItem& item : items) {
     bool full = false;
     {
-      std::lock_guard<std::mutex> held(c.lock);
+      ConsoleGuard held(c.lock);
       full = c.speaker.queueCount >= kSoundQueueSize;
       if (full) {
         StartOutput(c.speaker);
@@ -148,24 +151,30 @@ void PlayMusic(Console& c, std::string_view music) {
       }
     }
     if (full) {
-      WaitUntil(c, [](const Console& con) { return con.speaker.queueCount < kSoundQueueSize; });
+      WaitUntil(c, [](const Console& con) {
+        con.lock.AssertHeld();
+        return con.speaker.queueCount < kSoundQueueSize;
+      });
     }
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     Enqueue(c.speaker, item);
     if (!holding) StartOutput(c.speaker);  // the queue may have run dry meanwhile
   }
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     StartOutput(c.speaker);
   }
   WaitForRoom(c);
 }
 
 void Beep(Console& c) {
-  const auto idle = [](const Console& con) { return SpeakerIdle(con.speaker); };
+  const auto idle = [](const Console& con) {
+    con.lock.AssertHeld();
+    return SpeakerIdle(con.speaker);
+  };
   WaitUntil(c, idle);
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     Enqueue(c.speaker, {kBellPitchHz, kBellLengthPeriods, false});
     StartOutput(c.speaker);
   }
@@ -173,7 +182,7 @@ void Beep(Console& c) {
 }
 
 void SilenceSpeaker(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   Speaker& s = c.speaker;
   s.queueHead = 0;
   s.queueCount = 0;

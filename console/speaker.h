@@ -71,7 +71,7 @@ void SilenceSpeaker(Console& c);
 // and leaving there the length in force at its end. False for a bad command (nothing is kept).
 bool MusicItems(std::string_view music, int& noteLength, int tempo, std::vector<SoundItem>& items);
 
-// The time base, called by the platform with the console's lock held: one period passes. Tells
+// The time base, with the console's lock held (AdvanceClock): one period passes. Tells
 // whether the queue or the current item changed in a way that a waiting request may care about.
 bool TimeBaseTick(Speaker& s);
 // The pitch sounding now, 0 for silence.

@@ -2,7 +2,7 @@
 #include "console/wait.h"
 
 #include "console/console.h"
-#include "console/platform_hooks.h"
+#include "console/held_console.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void PublishFrame(Console& c) {
   const TextPosition& at = CurrentPosition(c);
   bool fresh = false;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     Frame& f = c.published;
     const bool cursorChanged =
         CursorShown(d) != f.cursorShown ||
@@ -29,17 +29,21 @@ void PublishFrame(Console& c) {
       fresh = true;
     }
   }
-  if (fresh) platform::FramePublished(c);
+  if (!fresh) return;
+  const PlatformCallbacks& platform = AttachedPlatform(c);
+  platform.framePublished(*platform.context);
 }
 
 void WaitUntil(Console& c, const WaitCondition& done) {
   PublishFrame(c);
-  std::unique_lock<std::mutex> held(c.lock);
-  platform::Wait(c, held, [&done](const Console& con) { return con.quitRequested || done(con); });
-  if (c.quitRequested) {
-    held.unlock();
-    throw ProgramEnd{0};
+  const PlatformCallbacks& platform = AttachedPlatform(c);
+  {
+    ConsoleGuard guard(c.lock);
+    HeldConsole held{c, guard, &done};
+    platform.wait(*platform.context, held);
+    if (!c.quitRequested) return;
   }
+  throw ProgramEnd{0};
 }
 
 namespace {
@@ -47,18 +51,19 @@ namespace {
 void PauseUntil(Console& c, uint64_t periods, bool endsOnKey) {
   uint64_t until = 0;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     until = c.speaker.clockPeriods + periods;
     c.wakeAtPeriod = until;
   }
   struct Clear {  // no deadline once the pause is over, also when it ends the program
     Console& c;
     ~Clear() {
-      std::lock_guard<std::mutex> held(c.lock);
+      ConsoleGuard held(c.lock);
       c.wakeAtPeriod = UINT64_MAX;
     }
   } clear{c};
   WaitUntil(c, [until, endsOnKey](const Console& con) {
+    con.lock.AssertHeld();
     return con.speaker.clockPeriods >= until || (endsOnKey && !con.keyboard.typeAhead.empty());
   });
 }
@@ -82,11 +87,6 @@ void PauseForOutside(Console& c, uint64_t periods) {
     Outside& operator=(const Outside&) = delete;
   } outside{c};
   PauseUntil(c, periods, false);
-}
-
-uint64_t TimeBasePeriods(Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
-  return c.speaker.clockPeriods;
 }
 
 bool AdvanceClock(Console& c, uint32_t periods) {

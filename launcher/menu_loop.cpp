@@ -64,7 +64,7 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   PauseForPeriodsOrKey(c, kMenuPassPause_periods);
 
   // Another launcher or an editor changed the catalogue: the list is drawn afresh.
-  if (CatalogueChangedElsewhere(catalogue, TimeBasePeriods(c))) {
+  if (CatalogueChangedElsewhere(catalogue, ClockPeriods(c))) {
     menu.listChanged = 1;
     ListAgainIfChanged(c, menu, catalogue);
   }

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox icewm imagemagick clang-format clang-tidy shellcheck
   python3 dpkg-dev file desktop-file-utils appstream lintian man-db dosbox
+  # Test packages: games whose desktop entries the search for installed games is tested on.
+  ltris lbreakout2 xgalaga chocolate-doom
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,24 +7,10 @@
 #include <map>
 #include <thread>
 
-#include "console/platform_hooks.h"
+#include "console/platform_interface.h"
 #include "console/program.h"
 
 namespace {
-
-// A console used by a test without a script: no keys ever come, the clock runs freely.
-Headless& Fallback() {
-  thread_local Headless fallback = [] {
-    Headless h;
-    h.untilPeriod = SecondsToPeriods(3600);
-    return h;
-  }();
-  return fallback;
-}
-
-Headless& Of(Console& c) {
-  return c.platform != nullptr ? *static_cast<Headless*>(c.platform) : Fallback();
-}
 
 const std::map<std::string, std::string, std::less<>>& NamedKeys() {
   static const std::map<std::string, std::string, std::less<>> names = [] {
@@ -42,9 +28,9 @@ const std::map<std::string, std::string, std::less<>>& NamedKeys() {
   return names;
 }
 
-void DeliverDueKeys(Console& c, Headless& h) {
-  while (h.nextKey < h.keys.size() && h.keys[h.nextKey].atPeriod <= c.speaker.clockPeriods) {
-    PushKey(c.keyboard, h.keys[h.nextKey++].key);
+void DeliverDueKeys(HeldConsole& held, Headless& h) {
+  while (h.nextKey < h.keys.size() && h.keys[h.nextKey].atPeriod <= ClockPeriods(held)) {
+    PushKey(held, h.keys[h.nextKey++].key);
   }
 }
 
@@ -102,10 +88,45 @@ std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* er
   return keys;
 }
 
+namespace {
+
+void Wait(Headless& h, HeldConsole& held) {
+  for (;;) {
+    DeliverDueKeys(held, h);
+    RunDueCallbacks(h, ClockPeriods(held), h.lastFrame);
+    if (WaitOver(held)) return;
+    if (h.untilPeriod && ClockPeriods(held) >= *h.untilPeriod) throw StopRun{};
+    if (WaitingForOutside(held) && h.outsideInRealTime) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kPeriodsPerSecond));
+    }
+    AdvanceClock(held, 1);
+  }
+}
+
+void FramePublished(Headless& h) {
+  TakeNewestFrame(*h.console, h.shownSequence, h.lastFrame);
+  ++h.framesPublished;
+  if (h.onFrame) h.onFrame(h.lastFrame);
+}
+
+double TimeOfDaySeconds(Headless& h) {
+  const auto seconds = static_cast<double>(ClockPeriods(*h.console)) / kPeriodsPerSecond;
+  return std::fmod(h.timeOfDayStart + seconds, 86400.0);
+}
+
+// Nothing stands between the program and its window here: a show is taken at once.
+void SetWindowHidden(Headless& h, bool hidden) {
+  if (hidden && !h.windowHidden) ++h.windowHides;
+  h.windowHidden = hidden;
+  if (!hidden) AnswerWindowShown(*h.console);
+}
+
+}  // namespace
+
 void AttachHeadless(Console& c, Headless& h) {
-  c.platform = &h;
-  std::lock_guard<std::mutex> held(c.lock);
-  c.speaker.logging = true;
+  h.console = &c;
+  AttachPlatform(c, {&h, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden});
+  StartSoundLog(c);
 }
 
 HeadlessResult RunHeadless(Console& c, Headless& h, const std::function<void(Console&)>& main) {
@@ -127,40 +148,3 @@ HeadlessResult RunHeadless(Console& c, Headless& h, const std::function<void(Con
   RunDueCallbacks(h, UINT64_MAX, h.lastFrame);
   return result;
 }
-
-namespace platform {
-
-void Wait(Console& c, std::unique_lock<std::mutex>& /*held*/, const WaitCondition& done) {
-  Headless& h = Of(c);
-  for (;;) {
-    DeliverDueKeys(c, h);
-    RunDueCallbacks(h, c.speaker.clockPeriods, h.lastFrame);
-    if (done(c)) return;
-    if (h.untilPeriod && c.speaker.clockPeriods >= *h.untilPeriod) throw StopRun{};
-    if (c.waitingForOutside && h.outsideInRealTime) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kPeriodsPerSecond));
-    }
-    AdvanceClock(c, 1);
-  }
-}
-
-void FramePublished(Console& c) {
-  Headless& h = Of(c);
-  h.lastFrame = c.published;
-  ++h.framesPublished;
-  if (h.onFrame) h.onFrame(h.lastFrame);
-}
-
-double TimeOfDaySeconds(Console& c) {
-  const Headless& h = Of(c);
-  return std::fmod(
-      h.timeOfDayStart + static_cast<double>(c.speaker.clockPeriods) / kPeriodsPerSecond, 86400.0);
-}
-
-void SetWindowHidden(Console& c, bool hidden) {
-  Headless& h = Of(c);
-  if (hidden && !h.windowHidden) ++h.windowHides;
-  h.windowHidden = hidden;
-}
-
-}  // namespace platform

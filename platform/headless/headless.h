@@ -24,7 +24,9 @@ std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* er
 
 uint64_t SecondsToPeriods(double seconds);
 
-struct Headless {
+// The headless platform's state: the console's context for its callbacks.
+struct PlatformContext {
+  Console* console = nullptr;  // set by AttachHeadless
   std::vector<ScriptedKey> keys;
   size_t nextKey = 0;
   std::optional<uint64_t> untilPeriod;        // the run stops when the clock gets there
@@ -40,7 +42,9 @@ struct Headless {
   uint64_t framesPublished = 0;
   int windowHides = 0;
   bool windowHidden = false;
+  uint64_t shownSequence = 0;  // of lastFrame
 };
+using Headless = PlatformContext;
 
 // Thrown out of a wait when the run's time is up.
 struct StopRun {};

@@ -6,16 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "launcher/command_line.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 
 namespace {
 
+constexpr int kUsageStatus = 2;
+
 int Usage() {
   std::fprintf(stderr,
                "usage: merry20-replay [--keys SCRIPT] [--until SECONDS] [--png SECONDS:FILE]...\n"
                "                      [--sound-log FILE] [--sound-wav FILE] [--] TAIL...\n");
-  return 2;
+  return kUsageStatus;
 }
 
 bool ParseSeconds(const std::string& text, double& seconds) {
@@ -24,76 +27,89 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   return !text.empty() && *end == '\0' && seconds >= 0;
 }
 
-}  // namespace
-
-// Split in the platform-interface step.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-int main(int argc, char** argv) {
+struct Replay {
   Headless h;
   std::string soundLog;
   std::string soundWav;
-  std::vector<std::string> tail;
   int failedPictures = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--") {
-      for (++i; i < argc; ++i) tail.emplace_back(argv[i]);
-    } else if (arg == "--keys" && hasValue) {
-      std::string error;
-      h.keys = ParseKeyScript(argv[++i], &error);
-      if (!error.empty()) {
-        std::fprintf(stderr, "merry20-replay: %s\n", error.c_str());
-        return 2;
-      }
-    } else if (arg == "--until" && hasValue) {
-      double seconds = 0;
-      if (!ParseSeconds(argv[++i], seconds)) return Usage();
-      h.untilPeriod = SecondsToPeriods(seconds);
-    } else if (arg == "--png" && hasValue) {
-      const std::string spec = argv[++i];
-      const size_t colon = spec.find(':');
-      double seconds = 0;
-      if (colon == std::string::npos || !ParseSeconds(spec.substr(0, colon), seconds)) {
-        return Usage();
-      }
-      const std::string file = spec.substr(colon + 1);
-      h.atPeriod.emplace_back(SecondsToPeriods(seconds), [file, &failedPictures](const Frame& f) {
-        if (!WriteFramePng(f, file)) {
-          std::fprintf(stderr, "merry20-replay: cannot write %s\n", file.c_str());
-          ++failedPictures;
-        }
-      });
-    } else if (arg == "--sound-log" && hasValue) {
-      soundLog = argv[++i];
-    } else if (arg == "--sound-wav" && hasValue) {
-      soundWav = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
-      return Usage();
-    } else {
-      tail.push_back(arg);
-    }
-  }
-  std::string commandTail;
-  for (const std::string& word : tail) commandTail += (commandTail.empty() ? "" : " ") + word;
+};
 
-  Console c;
-  c.arguments = tail;
-  const HeadlessResult result =
-      RunHeadless(c, h, [&](Console& con) { RunLauncher(con, commandTail); });
-  if (!soundLog.empty()) {
-    std::ofstream log(soundLog);
-    for (const SoundLogEntry& item : c.speaker.log) {
-      log << item.startPeriod << ' ' << item.pitchHz << ' ' << item.lengthPeriods << '\n';
+// "SECONDS:FILE": the frame shown at that moment is written to FILE.
+bool AddPicture(Replay& r, const std::string& spec) {
+  const size_t colon = spec.find(':');
+  double seconds = 0;
+  if (colon == std::string::npos || !ParseSeconds(spec.substr(0, colon), seconds)) return false;
+  const std::string file = spec.substr(colon + 1);
+  r.h.atPeriod.emplace_back(SecondsToPeriods(seconds), [file, &r](const Frame& f) {
+    if (!WriteFramePng(f, file)) {
+      std::fprintf(stderr, "merry20-replay: cannot write %s\n", file.c_str());
+      ++r.failedPictures;
+    }
+  });
+  return true;
+}
+
+// Takes one flag into the replay; 0 when it was taken, else the status to end with.
+int TakeFlag(Replay& r, const FlagUse& flag) {
+  double seconds = 0;
+  std::string error;
+  switch (flag.name) {
+    case FlagName::kKeys:
+      r.h.keys = ParseKeyScript(flag.value, &error);
+      if (error.empty()) return 0;
+      std::fprintf(stderr, "merry20-replay: %s\n", error.c_str());
+      return kUsageStatus;
+    case FlagName::kUntil:
+      if (!ParseSeconds(flag.value, seconds)) return Usage();
+      r.h.untilPeriod = SecondsToPeriods(seconds);
+      return 0;
+    case FlagName::kPicture:
+      return AddPicture(r, flag.value) ? 0 : Usage();
+    case FlagName::kSoundLog:
+      r.soundLog = flag.value;
+      return 0;
+    case FlagName::kSoundWav:
+      r.soundWav = flag.value;
+      return 0;
+    default:
+      return Usage();
+  }
+}
+
+// Writes the sound log and the sound file asked for; false when the sound file cannot be written.
+bool WriteSound(const Replay& r, const std::vector<SoundLogEntry>& log) {
+  if (!r.soundLog.empty()) {
+    std::ofstream out(r.soundLog);
+    for (const SoundLogEntry& item : log) {
+      out << item.startPeriod << ' ' << item.pitchHz << ' ' << item.lengthPeriods << '\n';
     }
   }
-  if (!soundWav.empty() && !WriteSoundWav(c.speaker.log, soundWav)) {
-    std::fprintf(stderr, "merry20-replay: cannot write %s\n", soundWav.c_str());
-    return 1;
+  if (!r.soundWav.empty() && !WriteSoundWav(log, r.soundWav)) {
+    std::fprintf(stderr, "merry20-replay: cannot write %s\n", r.soundWav.c_str());
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments arguments =
+      ReadArguments(std::vector<std::string>(argv + 1, argv + argc), FlagProgram::kReplay);
+  if (!arguments.error.empty() || !arguments.unknownFlags.empty()) return Usage();
+  Replay r;
+  for (const FlagUse& flag : arguments.flags) {
+    if (const int status = TakeFlag(r, flag); status != 0) return status;
+  }
+  Console c;
+  c.arguments = arguments.tailWords;
+  const std::string commandTail = JoinCommandTail(arguments.tailWords);
+  const HeadlessResult result =
+      RunHeadless(c, r.h, [&](Console& con) { RunLauncher(con, commandTail); });
+  if (!WriteSound(r, SoundLog(c))) return 1;
   if (result.restartRequested) {
     std::printf("merry20-replay: the launcher asked to be started again\n");
     return 0;
   }
-  return failedPictures > 0 && result.status == 0 ? 1 : result.status;
+  return r.failedPictures > 0 && result.status == 0 ? 1 : result.status;
 }

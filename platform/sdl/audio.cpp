@@ -36,9 +36,9 @@ void StoreSample(Uint8* at, float value, SDL_AudioFormat format) {
   }
 }
 
-// With the console's lock held: notes, for a probe, an item that began or the output falling idle.
-void NoteItemStarts(AudioOutput& a, const Speaker& s, uint64_t sample) {
-  const bool idle = SpeakerIdle(s);
+// Notes, for a probe, an item that began or the output falling idle.
+void NoteItemStarts(AudioOutput& a, const SpeakerNow& s, uint64_t sample) {
+  const bool idle = s.idle;
   if (s.itemsStarted != a.itemsSeen) {
     a.itemsSeen = s.itemsStarted;
     AudioProbe* probe = a.probe;
@@ -58,20 +58,24 @@ void NoteItemStarts(AudioOutput& a, const Speaker& s, uint64_t sample) {
 // After the buffer: when the speaker has had nothing to play for a while, the silent time base
 // takes the clock and the window's thread is asked to pause the device.
 void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
-  std::lock_guard<std::mutex> held(c.lock);
-  if (!SpeakerIdle(c.speaker)) {
-    a.idleSamples = 0;
-    return;
-  }
-  a.idleSamples += frames;
-  if (a.restEvent == 0 || a.silent == nullptr ||
-      a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
-    return;
-  }
-  TakeClockFromAudio(*a.silent, c);
-  a.resting = true;
-  a.pauseAsked = true;
-  c.wake.notify_all();  // a waiting program now sleeps until its own deadline
+  bool rest = false;
+  WithConsoleHeld(c, [&a, &rest, frames](HeldConsole& held) {
+    if (!SpeakerState(held).idle) {
+      a.idleSamples = 0;
+      return;
+    }
+    a.idleSamples += frames;
+    if (a.restEvent == 0 || a.silent == nullptr ||
+        a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
+      return;
+    }
+    TakeClockFromAudio(*a.silent, held);
+    a.resting = true;
+    a.pauseAsked = true;
+    WakeProgram(held);  // a waiting program now sleeps until its own deadline
+    rest = true;
+  });
+  if (!rest) return;
   SDL_Event event{};
   event.type = a.restEvent;
   SDL_PushEvent(&event);
@@ -82,25 +86,25 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
 void RestAudio(AudioOutput& a) {
   std::lock_guard<std::mutex> order(a.switching);
   bool pause = false;
-  {
-    std::lock_guard<std::mutex> held(a.console->lock);
+  WithConsoleHeld(*a.console, [&a, &pause](HeldConsole& /*held*/) {
     pause = a.pauseAsked && a.resting;
     a.pauseAsked = false;
-  }
+  });
   if (pause && a.device != 0) SDL_PauseAudioDevice(a.device, 1);
 }
 
 void WakeRestingAudio(AudioOutput& a) {
   std::lock_guard<std::mutex> order(a.switching);
-  {
-    std::lock_guard<std::mutex> held(a.console->lock);
-    if (!a.resting || SpeakerIdle(a.console->speaker)) return;
+  bool woken = false;
+  WithConsoleHeld(*a.console, [&a, &woken](HeldConsole& held) {
+    if (!a.resting || SpeakerState(held).idle) return;
     // As at the start: the silent time base keeps the clock until the stream's first buffer.
     a.resting = false;
     a.pauseAsked = false;
     a.handOverFrom = a.silent;
-  }
-  if (a.device != 0) SDL_PauseAudioDevice(a.device, 0);
+    woken = true;
+  });
+  if (woken && a.device != 0) SDL_PauseAudioDevice(a.device, 0);
 }
 
 bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtained) {
@@ -118,9 +122,11 @@ bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtaine
   a.scratch.assign(std::max<size_t>(obtained.samples, kAudioBufferSamples), 0.0f);
   a.samplesRendered = 0;
   a.wasIdle = true;
-  std::lock_guard<std::mutex> held(c.lock);
-  a.originPeriod = c.speaker.clockPeriods;
-  a.itemsSeen = c.speaker.itemsStarted;
+  WithConsoleHeld(c, [&a](HeldConsole& held) {
+    const SpeakerNow now = SpeakerState(held);
+    a.originPeriod = now.clockPeriods;
+    a.itemsSeen = now.itemsStarted;
+  });
   return true;
 }
 
@@ -131,38 +137,42 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   size_t frames = totalBytes / frameBytes;
   uint64_t sample = a.samplesRendered.load(std::memory_order_relaxed);
   int pitchHz = 0;
-  {
-    // An item the program started on an idle output sounds from this buffer's first sample.
-    std::lock_guard<std::mutex> held(c.lock);
+  bool resting = false;
+  // An item the program started on an idle output sounds from this buffer's first sample.
+  WithConsoleHeld(c, [&a, &pitchHz, &resting, sample](HeldConsole& held) {
     if (a.handOverFrom != nullptr) {
-      // The stream's first buffer: the clock goes on from the silent time base's now.
-      if (HandClockToAudio(*a.handOverFrom, c)) c.wake.notify_all();
+      // The stream's first buffer: the clock goes on from the silent time base's now (and the
+      // program is woken when it has to look).
+      HandClockToAudio(*a.handOverFrom, held);
       a.handOverFrom = nullptr;
-      a.originPeriod = c.speaker.clockPeriods;
-      a.itemsSeen = c.speaker.itemsStarted;
+      const SpeakerNow now = SpeakerState(held);
+      a.originPeriod = now.clockPeriods;
+      a.itemsSeen = now.itemsStarted;
       a.idleSamples = 0;
     }
-    if (a.resting) {  // the silent time base has the clock; the device is about to pause
-      std::memset(stream, 0, totalBytes);
-      return;
-    }
-    pitchHz = SoundingPitch(c.speaker);
-    NoteItemStarts(a, c.speaker, sample);
+    resting = a.resting;  // the silent time base has the clock; the device is about to pause
+    if (resting) return;
+    const SpeakerNow now = SpeakerState(held);
+    pitchHz = now.pitchHz;
+    NoteItemStarts(a, now, sample);
+  });
+  if (resting) {
+    std::memset(stream, 0, totalBytes);
+    return;
   }
   SetVoicePitch(a.voice, pitchHz);
   Uint8* at = stream;
   while (frames > 0) {
     const size_t n = std::min(frames, a.scratch.size());
     RenderVoice(a.voice, a.scratch.data(), n, [&a, &c, sample](size_t index) {
-      bool wake = false;
       int pitch = 0;
-      {
-        std::lock_guard<std::mutex> held(c.lock);
-        wake = AdvanceClock(c, 1);
-        pitch = SoundingPitch(c.speaker);
-        NoteItemStarts(a, c.speaker, sample + index);
-      }
-      if (wake) c.wake.notify_all();
+      // The program is woken when the period's passing concerns it.
+      WithConsoleHeld(c, [&a, &pitch, sample, index](HeldConsole& held) {
+        AdvanceClock(held, 1);
+        const SpeakerNow now = SpeakerState(held);
+        pitch = now.pitchHz;
+        NoteItemStarts(a, now, sample + index);
+      });
       return pitch;
     });
     for (size_t i = 0; i < n; ++i) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
+#include "console/platform_interface.h"
 #include "console/speaker_voice.h"
 #include "platform/sdl/silent_time_base.h"
 
@@ -40,7 +40,8 @@ struct AudioOutput {
   SilentTimeBase* silent = nullptr;        // takes the clock while the output rests
   // Resting: after a while with nothing to play the silent time base takes the clock and the
   // device is paused (by the window's thread, on `restEvent`); the program's next tone wakes it
-  // and the clock is handed back on its first buffer. Guarded by the console's lock.
+  // and the clock is handed back on its first buffer. Read and changed only with the console
+  // held (WithConsoleHeld).
   bool resting = false;
   bool pauseAsked = false;
   Uint32 restEvent = 0;  // 0: the output never rests
@@ -76,7 +77,7 @@ inline constexpr int kRestAfterMs = 250;  // with nothing to play this long, the
 
 // The window's thread, on a.restEvent: pauses the device unless a tone came meanwhile.
 void RestAudio(AudioOutput& a);
-// The program's thread, with the console's lock not held: when the output rests and the speaker
+// The program's thread, with the console not held: when the output rests and the speaker
 // has something to play, starts the device again.
 void WakeRestingAudio(AudioOutput& a);
 

@@ -53,6 +53,11 @@ bool IsDirection(PadButton b) {
          b == PadButton::kRight;
 }
 
+// Inputs are numbered as SDL numbers buttons (ints); the arrays are indexed by size.
+size_t Slot(int input) {
+  return static_cast<size_t>(input);
+}
+
 OpenPad* FindPad(Pads& pads, SDL_JoystickID instance) {
   for (OpenPad& pad : pads.open) {
     if (pad.instance == instance) return &pad;
@@ -63,7 +68,8 @@ OpenPad* FindPad(Pads& pads, SDL_JoystickID instance) {
 // A direction is held while any of its inputs (D-pad or stick) is, and not forgotten.
 bool DirectionHeld(const OpenPad& pad, PadButton direction) {
   for (int input = 0; input < kPadInputCount; ++input) {
-    if (kInputKeys[input].button == direction && pad.held[input] && !pad.ignored[input]) {
+    if (kInputKeys[input].button == direction && pad.held[Slot(input)] &&
+        !pad.ignored[Slot(input)]) {
       return true;
     }
   }
@@ -71,7 +77,7 @@ bool DirectionHeld(const OpenPad& pad, PadButton direction) {
 }
 
 bool Counts(const OpenPad& pad, int input) {
-  return pad.held[input] && !pad.ignored[input];
+  return pad.held[Slot(input)] && !pad.ignored[Slot(input)];
 }
 
 void UpdateExitHold(Pads& pads, OpenPad& pad, uint64_t now_ms) {
@@ -94,13 +100,13 @@ void StopRepeatOf(Pads& pads, const OpenPad& pad) {
 
 // One input of a pad pressed or released.
 void SetInput(Pads& pads, OpenPad& pad, int input, bool down, uint64_t now_ms) {
-  if (pad.held[input] == down) return;
+  if (pad.held[Slot(input)] == down) return;
   const InputKey& key = kInputKeys[input];
   const bool direction = IsDirection(key.button);
   const bool wasHeld = direction && DirectionHeld(pad, key.button);
-  pad.held[input] = down;
+  pad.held[Slot(input)] = down;
   if (!down) {
-    pad.ignored[input] = false;
+    pad.ignored[Slot(input)] = false;
     if (direction && !DirectionHeld(pad, key.button) && pads.repeatPad == pad.instance &&
         pads.repeatButton == key.button) {
       StopRepeatOf(pads, pad);
@@ -119,7 +125,9 @@ void SetInput(Pads& pads, OpenPad& pad, int input, bool down, uint64_t now_ms) {
 
 // The stick's axis or a trigger moved: pressed beyond half way, released below 30%.
 void SetTravel(Pads& pads, OpenPad& pad, int negative, int positive, int value, uint64_t now_ms) {
-  const int direction = (negative >= 0 && pad.held[negative]) ? -1 : pad.held[positive] ? 1 : 0;
+  const int direction = (negative >= 0 && pad.held[Slot(negative)]) ? -1
+                        : pad.held[Slot(positive)]                  ? 1
+                                                                    : 0;
   const int travel = value < 0 ? -value : value;
   const int sign = value < 0 ? -1 : 1;
   int now = 0;
@@ -162,7 +170,7 @@ void OpenPadAt(Pads& pads, int deviceIndex) {
   // What is held as the pad comes (the launcher starting again after a game) counts only
   // once released and pressed again.
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-    pad.held[b] =
+    pad.held[Slot(b)] =
         SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0;
   }
   const auto axis = [&](SDL_GameControllerAxis a) {

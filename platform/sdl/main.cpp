@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/platform_interface.h"
 #include "console/program.h"
+#include "launcher/command_line.h"
 #include "launcher/launcher.h"
 #include "platform/sdl/audio.h"
-#include "platform/sdl/command_line.h"
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/quit_signals.h"
@@ -23,6 +25,28 @@
 
 namespace {
 
+// The flags that end the run before a window opens (--help, --version, a bad flag, a folder that
+// cannot be entered): the status to end with, or nothing to go on.
+std::optional<int> TakeCommandLine(const CommandLine& line) {
+  if (line.help) {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("merry20 %s\n", MERRY_VERSION);
+    return 0;
+  }
+  for (const std::string& word : line.unknownFlags) {
+    std::fprintf(stderr, "%s\n", UnknownFlagWarning(word).c_str());
+  }
+  std::string failure = line.error;
+  if (!failure.empty() || !EnterFolders(line, failure)) {
+    std::fprintf(stderr, "merry20: %s\n", failure.c_str());
+    return line.error.empty() ? 1 : 2;
+  }
+  return std::nullopt;
+}
+
 bool OpenWindow(SdlPlatform& p, const WindowPlacement& at) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (at.fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
@@ -30,6 +54,24 @@ bool OpenWindow(SdlPlatform& p, const WindowPlacement& at) {
   if (p.window == nullptr) return false;
   SDL_SetWindowMinimumSize(p.window, 320, 240);
   return CreatePresenter(p);
+}
+
+// SDL, the window (where the handed-on state or the flag puts it) and our own events; false, said
+// on standard error, when there is no display or no window.
+bool StartWindow(SdlPlatform& p, const std::optional<WindowState>& handedOn, bool fullScreen) {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!StartVideo()) return false;
+  p.eventBase = SDL_RegisterEvents(kEventCount);
+  const WindowPlacement placement = StartPlacement(handedOn, fullScreen);
+  if (!OpenWindow(p, placement)) {
+    std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  p.windowedPlace = WindowedPlaceAtStart(handedOn, placement);
+  return true;
 }
 
 void ToggleFullScreen(SdlPlatform& p) {
@@ -42,33 +84,158 @@ void ToggleFullScreen(SdlPlatform& p) {
 // the window's thread ends a program still waiting.
 std::atomic<bool> userQuit{false};
 
-void RequestQuit(Console& c) {
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    c.quitRequested = true;
-  }
-  c.wake.notify_all();
-}
-
 void UserQuits(Console& c) {
   userQuit = true;
   RequestQuit(c);
 }
 
-void DeliverKeys(Console& c, KeyTranslator& keys) {
-  if (keys.ready.empty()) return;
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    for (std::string& key : keys.ready) PushKey(c.keyboard, std::move(key));
+// The window's thread.
+struct WindowLoop {
+  SdlPlatform& p;
+  AudioOutput& audio;
+  KeyTranslator keys;
+  bool showOnNextFrame = false;
+  bool bringToFront = false;  // back from a game: the next key is for the menu
+  bool running = true;
+  bool shown = false;  // a "show window" came in this pump
+};
+
+bool IsKeyEvent(const SDL_Event& event) {
+  return event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP ||
+         event.type == SDL_TEXTEDITING;
+}
+
+bool IsFullScreenKey(const SDL_Event& event) {
+  return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN &&
+         (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
+void OnFrame(WindowLoop& w) {
+  if (w.showOnNextFrame) SDL_ShowWindow(w.p.window);
+  w.showOnNextFrame = false;
+  PresentFrame(w.p, false);
+  if (w.bringToFront) BringWindowToFront(w.p.window);
+  w.bringToFront = false;
+}
+
+void OnHide(WindowLoop& w) {
+  // A hidden window's place is not reliable: it is taken now.
+  w.p.windowAtGame = WithWindowedPlace(CaptureWindowState(w.p.window), w.p.windowedPlace);
+  HideWindowForGame(w.p.window);
+  w.showOnNextFrame = false;
+}
+
+// Our own events, from the program's thread and the audio output.
+void OnOwnEvent(WindowLoop& w, Uint32 which) {
+  switch (which) {
+    case kFrameEvent:
+      return OnFrame(w);
+    case kHideEvent:
+      return OnHide(w);
+    case kShowEvent:
+      // Back from a launched game: shown with the program's next frame, so that a restart right
+      // after the game does not flash the old window up.
+      w.showOnNextFrame = true;
+      w.shown = true;
+      return;
+    case kAudioRestEvent:
+      return RestAudio(w.audio);
+    case kProgramEndedEvent:
+      w.running = false;
+      return;
+    default:
+      return;
   }
-  keys.ready.clear();
-  c.wake.notify_all();
+}
+
+void OnEvent(WindowLoop& w, const SDL_Event& event) {
+  const Uint32 base = w.p.eventBase;
+  if (event.type == SDL_QUIT) {
+    UserQuits(*w.p.console);
+  } else if (AudioDeviceLost(w.audio, event)) {
+    StartSilentTimeBase(w.p);
+  } else if (event.type == SDL_WINDOWEVENT) {
+    PresentOnWindowEvent(w.p, event.window);
+  } else if (IsFullScreenKey(event)) {
+    ToggleFullScreen(w.p);
+  } else if (IsKeyEvent(event)) {
+    TranslateKeyEvent(w.keys, event);
+  } else if (event.type >= base && event.type < base + kEventCount) {
+    OnOwnEvent(w, event.type - base);
+  }
+}
+
+// Runs until the program's thread has ended. Each pump takes every event waiting; the keys it
+// brought go to the program, and then a "show window" among them is answered, so that the
+// program, back from a game, sees a quit that came with it.
+void RunWindowLoop(WindowLoop& w) {
+  Console& c = *w.p.console;
+  while (w.running) {
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) break;
+    w.shown = false;
+    do {
+      OnEvent(w, event);
+    } while (w.running && SDL_PollEvent(&event));
+    EndPump(w.keys);
+    PushKeys(c, w.keys.ready);
+    if (w.shown) AnswerWindowShown(c);
+  }
+}
+
+// What the program's thread ends with.
+struct ProgramOutcome {
+  int status = 0;
+  bool restart = false;
+};
+
+std::thread StartProgram(SdlPlatform& p, const std::string& commandTail, ProgramOutcome& out) {
+  return std::thread([&p, commandTail, &out] {
+    try {
+      out.status = RunProgram(*p.console, [&](Console& con) { RunLauncher(con, commandTail); });
+    } catch (const RestartRequest&) {
+      out.restart = true;
+    }
+    PushSdlEvent(p, kProgramEndedEvent);
+  });
+}
+
+// Winds SDL down; the window's presentation as it was, for the restart.
+WindowState CloseWindow(SdlPlatform& p, AudioOutput& audio) {
+  const WindowState leftAs = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
+                                 ? p.windowAtGame
+                                 : WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
+  CloseAudio(audio);
+  StopSilentTimeBase(p);
+  DestroyPresenter(p);
+  SDL_DestroyWindow(p.window);
+  SDL_Quit();
+  return leftAs;
+}
+
+// The launcher on a console with its window open: the program's thread beside the window's loop.
+ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string& commandTail,
+                           WindowState& leftAs) {
+  Console& c = *p.console;
+  // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
+  AudioOutput audio;
+  audio.restEvent = p.eventBase + kAudioRestEvent;
+  p.audio = &audio;
+  StartSilentTimeBase(p);
+  OpenAudioInBackground(audio, c, p.silent);
+  SDL_StartTextInput();
+  ProgramOutcome outcome;
+  std::thread program = StartProgram(p, commandTail, outcome);
+  WindowLoop loop{p, audio, KeyTranslator{}, false, backFromGame};
+  RunWindowLoop(loop);
+  RequestQuit(c);  // a program still waiting ends now
+  program.join();
+  leftAs = CloseWindow(p, audio);
+  return outcome;
 }
 
 }  // namespace
 
-// Split in the platform-interface step.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
   // Before any thread starts: every thread inherits the blocked quit signals. After a restart
   // they are blocked already, and one that came meanwhile is pending for this run.
@@ -79,123 +246,25 @@ int main(int argc, char** argv) {
   Console c;
   for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
   const CommandLine line = ParseCommandLine(c.arguments);
-  if (line.help) {
-    std::fputs(kUsageText, stdout);
-    return 0;
-  }
-  if (line.version) {
-    std::printf("merry20 %s\n", MERRY_VERSION);
-    return 0;
-  }
-  std::string failure = line.error;
-  if (!failure.empty() || !EnterFolders(line, failure)) {
-    std::fprintf(stderr, "merry20: %s\n", failure.c_str());
-    return line.error.empty() ? 1 : 2;
-  }
-  const std::string commandTail = JoinCommandTail(line.tailWords);
+  if (const std::optional<int> status = TakeCommandLine(line)) return *status;
 
   SdlPlatform p;
-  p.console = &c;
-  c.platform = &p;
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (!StartVideo()) return 1;
-  p.eventBase = SDL_RegisterEvents(kEventCount);
-  const WindowPlacement placement = StartPlacement(handedOn, line.fullScreen);
-  if (!OpenWindow(p, placement)) {
-    std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-  }
-  p.windowedPlace = WindowedPlaceAtStart(handedOn, placement);
-  // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
-  AudioOutput audio;
-  audio.restEvent = p.eventBase + kAudioRestEvent;
-  p.audio = &audio;
-  StartSilentTimeBase(p);
-  OpenAudioInBackground(audio, c, p.silent);
-  SDL_StartTextInput();
+  AttachSdlPlatform(p, c);
+  if (!StartWindow(p, handedOn, line.fullScreen)) return 1;
   QuitSignalWatch quitSignals;
   if (!StartQuitSignalWatch(quitSignals, [&c] { UserQuits(c); })) {
     std::perror("merry20: cannot watch the quit signals");
   }
-
-  int status = 0;
-  bool restart = false;
-  std::thread program([&] {
-    try {
-      status = RunProgram(c, [&](Console& con) { RunLauncher(con, commandTail); });
-    } catch (const RestartRequest&) {
-      restart = true;
-    }
-    PushSdlEvent(p, kProgramEndedEvent);
-  });
-
-  KeyTranslator keys;
-  bool showOnNextFrame = false;
-  bool bringToFront = handedOn.has_value();  // back from a game: the next key is for the menu
-  bool running = true;
-  while (running) {
-    SDL_Event event;
-    if (!SDL_WaitEvent(&event)) break;
-    bool shown = false;
-    do {
-      if (event.type == SDL_QUIT) {
-        UserQuits(c);
-      } else if (AudioDeviceLost(audio, event)) {
-        StartSilentTimeBase(p);
-      } else if (event.type == SDL_WINDOWEVENT) {
-        PresentOnWindowEvent(p, event.window);
-      } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN &&
-                 (event.key.keysym.mod & KMOD_ALT) != 0) {
-        ToggleFullScreen(p);
-      } else if (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
-                 event.type == SDL_KEYUP || event.type == SDL_TEXTEDITING) {
-        TranslateKeyEvent(keys, event);
-      } else if (event.type == p.eventBase + kFrameEvent) {
-        if (showOnNextFrame) SDL_ShowWindow(p.window);
-        showOnNextFrame = false;
-        PresentFrame(p, false);
-        if (bringToFront) BringWindowToFront(p.window);
-        bringToFront = false;
-      } else if (event.type == p.eventBase + kHideEvent) {
-        // A hidden window's place is not reliable: it is taken now.
-        p.windowAtGame = WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
-        SDL_HideWindow(p.window);
-        showOnNextFrame = false;
-      } else if (event.type == p.eventBase + kShowEvent) {
-        // Back from a launched game: shown with the program's next frame, so that a restart
-        // right after the game does not flash the old window up.
-        showOnNextFrame = true;
-        shown = true;
-      } else if (event.type == p.eventBase + kAudioRestEvent) {
-        RestAudio(audio);
-      } else if (event.type == p.eventBase + kProgramEndedEvent) {
-        running = false;
-      }
-    } while (running && SDL_PollEvent(&event));
-    EndPump(keys);
-    DeliverKeys(c, keys);
-    if (shown) AnswerShow(p);
-  }
-  RequestQuit(c);  // a program still waiting ends now
-  program.join();
-  const WindowState leftAs = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
-                                 ? p.windowAtGame
-                                 : WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
-  CloseAudio(audio);
-  StopSilentTimeBase(p);
-  DestroyPresenter(p);
-  SDL_DestroyWindow(p.window);
-  SDL_Quit();
+  WindowState leftAs;
+  const ProgramOutcome outcome =
+      RunInWindow(p, handedOn.has_value(), JoinCommandTail(line.tailWords), leftAs);
   // From here on a quit signal stays pending, for the new run when there is one; one taken before
   // is a quit request by now, and a quit asked for at any moment since the game ended ends the
   // launcher instead of starting it again.
   StopQuitSignalWatch(quitSignals);
-  if (restart && !userQuit) {
+  if (outcome.restart && !userQuit) {
     HandOnWindowState(leftAs);
     ReExecuteSelf(RestartArguments(std::vector<std::string>(argv, argv + argc)));
   }
-  return status;
+  return outcome.status;
 }

@@ -99,17 +99,9 @@ void PresentFrame(SdlPlatform& p, bool force) {
   p.presentPending = false;
   // Nobody sees a minimised or hidden window: the frame waits, and is shown when it comes back.
   if (WindowUnseen(p.window)) return;
-  bool fresh = false;
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    if (c.published.sequence == 0) return;
-    if (c.published.sequence != p.presentedSequence) {
-      p.frame = c.published;
-      p.presentedSequence = c.published.sequence;
-      fresh = true;
-    }
-  }
-  if (!fresh && !force) return;
+  const bool fresh = TakeNewestFrame(c, p.presentedSequence, p.frame);
+  // Nothing to show again before the first frame.
+  if (!fresh && (!force || p.presentedSequence == 0)) return;
   if (p.path == PresentPath::kSurface) {
     PresentOnSurface(p, p.surface, p.frame, force);
     return;

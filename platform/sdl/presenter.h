@@ -11,7 +11,8 @@
 #include "platform/sdl/frame_colours.h"
 #include "platform/sdl/scaler.h"
 
-struct SdlPlatform;
+struct PlatformContext;
+using SdlPlatform = PlatformContext;  // platform/sdl/sdl_platform.h
 
 enum class PresentPath { kRenderer, kSurface };
 

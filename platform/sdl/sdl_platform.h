@@ -16,7 +16,8 @@
 
 struct AudioOutput;
 
-struct SdlPlatform {
+// The SDL platform's state: the console's context for its callbacks.
+struct PlatformContext {
   Console* console = nullptr;
   SDL_Window* window = nullptr;
   PresentPath path = PresentPath::kRenderer;
@@ -32,14 +33,15 @@ struct SdlPlatform {
   std::atomic<bool> presentPending{false};
   WindowState windowAtGame;   // the window as it was when a launched game took the screen
   WindowState windowedPlace;  // where a full-screen window goes back to (width 0: not known)
-  // Back from a launched game: the program waits until the window's thread has taken in the
-  // events that came meanwhile (guarded by the console's lock).
-  uint64_t showsAsked = 0, showsAnswered = 0;
 
   // The time base while no audio device is open: from the start until one is, or without one.
   SilentTimeBase silent;
   AudioOutput* audio = nullptr;  // the sound card's output, which rests while nothing plays
 };
+using SdlPlatform = PlatformContext;
+
+// Sets the platform's callbacks on the console (before the program's thread starts).
+void AttachSdlPlatform(SdlPlatform& p, Console& c);
 
 // Our own events, numbered from SdlPlatform::eventBase.
 enum SdlEvent : Uint32 {
@@ -52,8 +54,6 @@ enum SdlEvent : Uint32 {
 };
 
 void PushSdlEvent(SdlPlatform& p, SdlEvent which);
-// Called by the window's thread after the events taken with a kShowEvent.
-void AnswerShow(SdlPlatform& p);
 
 // Presents the newest published frame when it is newer than the one shown (or `force`).
 void PresentFrame(SdlPlatform& p, bool force);

@@ -4,9 +4,9 @@
 #include "platform/sdl/silent_time_base.h"
 
 #include <algorithm>
-#include <mutex>
 
-#include "console/console.h"
+#include "console/platform_interface.h"
+#include "console/wait.h"
 
 namespace {
 
@@ -26,47 +26,45 @@ Clock::time_point TimeOfPeriod(const SilentTimeBase& s, uint64_t period) {
 
 }  // namespace
 
-bool CatchUpSilentClock(SilentTimeBase& s, Console& c) {
+bool CatchUpSilentClock(SilentTimeBase& s, HeldConsole& held) {
   if (!s.running) return false;
   const uint64_t due = PeriodsDue(s, Clock::now());
   bool wake = false;
-  while (c.speaker.clockPeriods < due) {
-    const uint64_t step = std::min<uint64_t>(due - c.speaker.clockPeriods, UINT32_MAX);
-    wake = AdvanceClock(c, static_cast<uint32_t>(step)) || wake;
+  for (uint64_t now = ClockPeriods(held); now < due; now = ClockPeriods(held)) {
+    const uint64_t step = std::min<uint64_t>(due - now, UINT32_MAX);
+    wake = AdvanceClock(held, static_cast<uint32_t>(step)) || wake;
   }
   return wake;
 }
 
-bool SilentDeadline(const SilentTimeBase& s, const Console& c, Clock::time_point& when) {
+bool SilentDeadline(const SilentTimeBase& s, const HeldConsole& held, Clock::time_point& when) {
   if (!s.running) return false;
-  const uint64_t period = NextWakePeriod(c);
+  const uint64_t period = NextWakePeriod(held);
   if (period == UINT64_MAX) return false;
   when = TimeOfPeriod(s, period);
   return true;
 }
 
-bool HandClockToAudio(SilentTimeBase& s, Console& c) {
-  const bool wake = CatchUpSilentClock(s, c);
+bool HandClockToAudio(SilentTimeBase& s, HeldConsole& held) {
+  const bool wake = CatchUpSilentClock(s, held);
   s.running = false;
   return wake;
 }
 
-void TakeClockFromAudio(SilentTimeBase& s, Console& c) {
+void TakeClockFromAudio(SilentTimeBase& s, const HeldConsole& held) {
   if (s.running) return;
   s.running = true;
   s.start = Clock::now();
-  s.startPeriod = c.speaker.clockPeriods;
+  s.startPeriod = ClockPeriods(held);
 }
 
 void StartSilentTimeBase(SilentTimeBase& s, Console& c) {
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    TakeClockFromAudio(s, c);
-  }
-  c.wake.notify_all();  // a program waiting for the audio output's periods sets its deadline now
+  WithConsoleHeld(c, [&s](HeldConsole& held) {
+    TakeClockFromAudio(s, held);
+    WakeProgram(held);  // a program waiting for the audio output's periods sets its deadline now
+  });
 }
 
 void StopSilentTimeBase(SilentTimeBase& s, Console& c) {
-  std::lock_guard<std::mutex> held(c.lock);
-  s.running = false;
+  WithConsoleHeld(c, [&s](HeldConsole& /*held*/) { s.running = false; });
 }

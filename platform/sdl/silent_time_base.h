@@ -7,9 +7,10 @@
 #include <cstdint>
 
 struct Console;
+struct HeldConsole;
 
 struct SilentTimeBase {
-  // Guarded by the console's lock.
+  // Read and changed only with the console held (a HeldConsole).
   bool running = false;
   std::chrono::steady_clock::time_point start;
   uint64_t startPeriod = 0;  // the clock's period at `start`
@@ -19,15 +20,15 @@ struct SilentTimeBase {
 void StartSilentTimeBase(SilentTimeBase& s, Console& c);
 void StopSilentTimeBase(SilentTimeBase& s, Console& c);
 
-// With the console's lock held. Brings the clock to now while the silent time base keeps it; true
-// when a waiting program has to look at its condition again.
-bool CatchUpSilentClock(SilentTimeBase& s, Console& c);
-// With the lock held, for a program about to block: the moment its wait has to look again, when
-// the silent time base keeps the clock; false when only another thread can end the wait.
-bool SilentDeadline(const SilentTimeBase& s, const Console& c,
+// Brings the clock to now while the silent time base keeps it; true when a waiting program has
+// to look at its condition again.
+bool CatchUpSilentClock(SilentTimeBase& s, HeldConsole& held);
+// For a program about to block: the moment its wait has to look again, when the silent time base
+// keeps the clock; false when only another thread can end the wait.
+bool SilentDeadline(const SilentTimeBase& s, const HeldConsole& held,
                     std::chrono::steady_clock::time_point& when);
-// With the lock held, from a resting audio output: the clock goes on from now on the steady clock.
-void TakeClockFromAudio(SilentTimeBase& s, Console& c);
-// With the lock held, from the audio output's first buffer: the clock goes on from now on the
-// sound card, and the silent time base ends. True when the program has to be woken.
-bool HandClockToAudio(SilentTimeBase& s, Console& c);
+// From a resting audio output: the clock goes on from now on the steady clock.
+void TakeClockFromAudio(SilentTimeBase& s, const HeldConsole& held);
+// From the audio output's first buffer: the clock goes on from now on the sound card, and the
+// silent time base ends. True when the program has to be woken.
+bool HandClockToAudio(SilentTimeBase& s, HeldConsole& held);

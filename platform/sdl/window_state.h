@@ -61,5 +61,8 @@ WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool 
 WindowState CaptureWindowState(SDL_Window* window);
 // Puts the state into the environment for the re-execution that follows at once.
 void HandOnWindowState(const WindowState& state);
+// Hides the window for a launched game, leaving full screen on the way; returns once the window
+// manager has let go of the window (or after a short bound).
+void HideWindowForGame(SDL_Window* window);
 // Raises the window and gives it the keyboard, so that the next key reaches the menu.
 void BringWindowToFront(SDL_Window* window);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's own flags: --help and --version print and end with status 0 without opening a
-# window; --fullscreen starts in full screen and the tail after it still chooses the options.
+# window; --fullscreen starts in full screen and the tail after it still chooses the options; a
+# mistyped flag is told of on standard error, once, and the launcher starts all the same.
 source "$(dirname "$0")/lib.sh"
 
 "$MERRY_BIN" --help | grep -q '^usage: merry20' || fail "--help shows no usage"
@@ -20,4 +21,12 @@ shot="$E2E_DIR/full.png"
 wait_not_black "$shot" 4 100 640 200   # the background of style 2 around the frame
 xdotool key --window "$win" q
 expect_exit 0
+
+start_merry --fulscreen 3
+win=$(merry_window)
+xdotool key --window "$win" q
+expect_exit 0
+grep -- '--fulscreen' "$E2E_DIR/merry.err" | grep -q -- '--help' ||
+  fail "the warning does not name --fulscreen and --help: $(cat "$E2E_DIR/merry.err")"
+[ "$(grep -c -- '--fulscreen' "$E2E_DIR/merry.err")" -eq 1 ] || fail "more than one warning"
 echo "PASS"

@@ -3,12 +3,24 @@
 # side and with the machine kept busy: the launcher must be alive after every game with its menu
 # back. Each window manager gets 30 rounds: 15 in a launcher started with --fullscreen, 15 in one
 # made full screen with Alt+Enter, which leaves and enters full screen again before every choice.
+# The launcher outlives a request the display refuses, but hiding the window for a game is meant
+# to make none: one told on standard error fails the rounds even though the launcher went on.
 source "$(dirname "$0")/lib.sh"
 start_another_x
 start_another_x
 
+# Whether window $1 is full screen, given a moment for the window manager to get there.
+is_full_screen() {
+  for _ in $(seq 20); do
+    [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Plays `rounds` games in the launcher started in $dir with the arguments that follow; `alt`
-# presses Alt+Enter twice before every choice.
+# makes the window full screen with Alt+Enter before the first choice, and leaves and enters full
+# screen with it before every later one. Every game is chosen from full screen.
 play_rounds() {
   local dir=$1 rounds=$2 alt=$3 pid win round
   shift 3
@@ -20,11 +32,15 @@ play_rounds() {
     win=$(merry_window)
     sleep 0.3
     if [ "$alt" = alt ]; then
-      press "$win" alt+Return
-      sleep 0.4
+      # The first run opens as a window; the later ones come back full screen.
+      if [ "$round" -gt 1 ]; then
+        press "$win" alt+Return
+        sleep 0.4
+      fi
       press "$win" alt+Return
       sleep 0.6
     fi
+    is_full_screen "$win" || fail "$WM_NAME: the window was not full screen before game $round ($*)"
     choose_game "$win" 1
     for _ in $(seq 100); do
       [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$round" ] && break
@@ -44,6 +60,16 @@ play_rounds() {
   done
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  # One line at most in each run: the launcher tells the first refusal only.
+  grep 'the display refused a request' "$dir/merry.err" >"$dir/refused" || true
+  echo "$WM_NAME: the display refused requests in $(wc -l <"$dir/refused") of $rounds rounds ($*)"
+}
+
+# Fails when a run of play_rounds in $1 was refused a request.
+expect_no_refusal() {
+  [ -s "$1/refused" ] || return 0
+  sed 's/^/  /' "$1/refused" >&2
+  fail "$WM_NAME: the display refused a request while the window was hidden for a game"
 }
 
 # All rounds under window manager $1 on display $2.
@@ -55,6 +81,8 @@ rounds_under() {
   play_rounds "$E2E_DIR/$1-flag" 15 no --fullscreen 2
   play_rounds "$E2E_DIR/$1-alt" 15 alt 2
   kill "$WM_PID"
+  expect_no_refusal "$E2E_DIR/$1-flag"
+  expect_no_refusal "$E2E_DIR/$1-alt"
   echo "$1: 30 rounds, the launcher alive after each"
 }
 

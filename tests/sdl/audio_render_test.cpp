@@ -130,9 +130,8 @@ double ReadSample(const Uint8* at, SDL_AudioFormat format) {
 class AudioCallbackTest : public ::testing::TestWithParam<StreamFormat> {
  protected:
   AudioCallbackTest() {
-    p.console = &c;
-    c.platform = &p;
-    c.speaker.logging = true;
+    AttachSdlPlatform(p, c);
+    StartSoundLog(c);
   }
   Console c;
   SdlPlatform p;
@@ -158,11 +157,11 @@ TEST_P(AudioCallbackTest, FillsTheStreamAsTheLogRendersAndCountsItsPeriods) {
     FillAudioStream(a, stream.data() + b * 256 * frameBytes, 256 * frameBytes);
   }
   const uint64_t frames = 256 * kBuffers;
-  EXPECT_EQ(c.speaker.clockPeriods,
-            (frames - 1) * 1193182 / (2048 * static_cast<uint64_t>(f.rate)));
+  EXPECT_EQ(ClockPeriods(c), (frames - 1) * 1193182 / (2048 * static_cast<uint64_t>(f.rate)));
 
-  ASSERT_EQ(c.speaker.log.size(), 2u);
-  const std::vector<float> expected = RenderSoundLog(c.speaker.log, f.rate);
+  const std::vector<SoundLogEntry> log = SoundLog(c);
+  ASSERT_EQ(log.size(), 2u);
+  const std::vector<float> expected = RenderSoundLog(log, f.rate);
   const double step =
       SDL_AUDIO_ISFLOAT(f.format) ? 1e-7 : 1.0 / std::ldexp(1.0, SDL_AUDIO_BITSIZE(f.format) - 2);
   for (uint64_t i = 0; i < frames; ++i) {

@@ -11,15 +11,14 @@ namespace {
 
 class SilentTimeBaseTest : public ::testing::Test {
  protected:
-  SilentTimeBaseTest() {
-    p.console = &c;
-    c.platform = &p;
-  }
+  SilentTimeBaseTest() { AttachSdlPlatform(p, c); }
   ~SilentTimeBaseTest() override { StopSilentTimeBase(p); }
 
-  uint64_t Clock() {
-    std::lock_guard<std::mutex> held(c.lock);
-    return c.speaker.clockPeriods;
+  uint64_t Clock() { return ClockPeriods(c); }
+  uint64_t WakeUps() {
+    uint64_t wakeUps = 0;
+    WithConsoleHeld(c, [&](HeldConsole& /*held*/) { wakeUps = p.silent.wakeUps; });
+    return wakeUps;
   }
 
   Console c;
@@ -30,17 +29,13 @@ TEST_F(SilentTimeBaseTest, AWaitForAKeyLetsItSleep) {
   StartSilentTimeBase(p);
   std::thread typist([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    {
-      std::lock_guard<std::mutex> held(c.lock);
-      PushKey(c.keyboard, "x");
-    }
-    c.wake.notify_all();
+    std::vector<std::string> keys{"x"};
+    PushKeys(c, keys);
   });
-  WaitUntil(c, [](const Console& con) { return !con.keyboard.typeAhead.empty(); });
+  WaitForKey(c);
   typist.join();
-  std::lock_guard<std::mutex> held(c.lock);
-  EXPECT_LE(p.silent.wakeUps, 3u) << "a still screen wakes nothing (it used to be every 2 ms)";
-  EXPECT_GE(c.speaker.clockPeriods, 150u) << "and the clock still shows the time that passed";
+  EXPECT_LE(WakeUps(), 3u) << "a still screen wakes nothing (it used to be every 2 ms)";
+  EXPECT_GE(Clock(), 150u) << "and the clock still shows the time that passed";
 }
 
 TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
@@ -56,19 +51,17 @@ TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
   // The count was read inside a period and the tone wait ends on a period's start: each may be
   // short by up to a period.
   EXPECT_GE(seconds, (58 + 15 - 2) / kPeriodsPerSecond);
-  std::lock_guard<std::mutex> held(c.lock);
-  EXPECT_LT(p.silent.wakeUps, 12u) << "woken at the deadlines only";
+  EXPECT_LT(WakeUps(), 12u) << "woken at the deadlines only";
 }
 
 TEST_F(SilentTimeBaseTest, HandingTheClockOverStopsIt) {
   StartSilentTimeBase(p);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   uint64_t handedOver = 0;
-  {
-    std::lock_guard<std::mutex> held(c.lock);
-    HandClockToAudio(p.silent, c);
-    handedOver = c.speaker.clockPeriods;
-  }
+  WithConsoleHeld(c, [&](HeldConsole& held) {
+    HandClockToAudio(p.silent, held);
+    handedOver = ClockPeriods(held);
+  });
   EXPECT_GE(handedOver, 15u) << "brought to now first";
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Clock(), handedOver) << "from now on only the audio output moves the clock";

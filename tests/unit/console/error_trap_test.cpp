@@ -135,7 +135,7 @@ TEST_F(ErrorReportTest, ANumberWithoutAMessageIsReportedAsUnprintable) {
 TEST_F(ErrorReportTest, ClosingTheWindowDuringTheReportKeepsStatus255) {
   const HeadlessResult result = Run("", [](Console& con) {
     {
-      std::lock_guard<std::mutex> held(con.lock);
+      ConsoleGuard held(con.lock);
       con.quitRequested = true;
     }
     RaiseError(con, 61);

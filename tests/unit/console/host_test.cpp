@@ -148,7 +148,7 @@ TEST_F(HostTest, ACommandTypedInThePcCharacterSetReachesTheShellAsUtf8) {
 TEST_F(HostTest, RunCommandSilencesTheSpeakerFirst) {
   PlayTone(c, 440, 18);
   RunCommand(c, "true");
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   EXPECT_EQ(SoundingPitch(c.speaker), 0);
   EXPECT_EQ(c.speaker.queueCount, 0);
 }
@@ -175,7 +175,7 @@ TEST(RestartProgram, AQuitAskedForWhileTheGameRanEndsTheProgramInstead) {
     SelectMode(con, 0, 0, 0);
     RunCommand(con, "true");
     {
-      std::lock_guard<std::mutex> held(con.lock);
+      ConsoleGuard held(con.lock);
       con.quitRequested = true;  // what the window does on a signal or a close while a game runs
     }
     RestartProgram(con);
@@ -194,7 +194,7 @@ TEST(RestartProgram, WindsTheProgramDownAndAsksForANewRun) {
   });
   EXPECT_TRUE(result.restartRequested);
   EXPECT_EQ(c.display.mode, 0);
-  std::lock_guard<std::mutex> held(c.lock);
+  ConsoleGuard held(c.lock);
   EXPECT_EQ(SoundingPitch(c.speaker), 0);
 }
 

@@ -187,7 +187,7 @@ TEST_F(SpeakerTest, TheTimeBaseReportsEveryStartLastPeriodAndEnd) {
   PlayTone(c, 550, 0.2);  // periods 16..21
   std::vector<uint64_t> reported;
   {
-    std::lock_guard<std::mutex> held(c.lock);
+    ConsoleGuard held(c.lock);
     for (int i = 0; i < 40; ++i) {
       if (TimeBaseTick(c.speaker)) reported.push_back(c.speaker.clockPeriods);
     }

@@ -1,5 +1,5 @@
 // The launcher's flags, the folder it works in, and the command tail.
-#include "platform/sdl/command_line.h"
+#include "launcher/command_line.h"
 
 #include <sys/stat.h>
 
@@ -30,32 +30,45 @@ const char* const kUsageText =
 
 namespace {
 
-constexpr const char* kDirectoryFlag = "--directory";
-
-// The value of a flag that takes one ("-C DIR", "--directory DIR", "--directory=DIR"), taken from
-// the arguments at `at`; false when `argument` is not such a flag.
-bool TakeFolder(const std::vector<std::string>& arguments, size_t& at, CommandLine& line) {
-  const std::string& argument = arguments[at];
-  const std::string withValue = std::string(kDirectoryFlag) + "=";
-  std::string folder;
-  if (argument.rfind(withValue, 0) == 0) {
-    folder = argument.substr(withValue.size());
-  } else if (argument == "-C" || argument == kDirectoryFlag) {
-    if (at + 1 < arguments.size()) folder = arguments[++at];
-  } else {
-    return false;
-  }
-  if (folder.empty()) {
-    line.error = argument + " needs the name of a folder";
-  } else {
-    line.directories.push_back(folder);
-  }
-  return true;
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
 }
 
-bool IsFolderFlag(const std::string& argument) {
-  return argument == "-C" || argument == kDirectoryFlag || argument == "--user-folder" ||
-         argument.rfind(std::string(kDirectoryFlag) + "=", 0) == 0;
+// The flag of `program` that `argument` is, with the value given after "=" when there is one.
+const FlagSpec* FindFlag(std::string_view argument, FlagProgram program, std::string* joinedValue,
+                         bool* joined) {
+  for (const FlagSpec& flag : kFlags) {
+    if (flag.program != program) continue;
+    if (argument == flag.spelling ||
+        (!flag.shortSpelling.empty() && argument == flag.shortSpelling)) {
+      *joined = false;
+      return &flag;
+    }
+    if (flag.valueAfterEquals && StartsWith(argument, std::string(flag.spelling) + "=")) {
+      *joinedValue = std::string(argument.substr(flag.spelling.size() + 1));
+      *joined = true;
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+// Takes the flag at `at` (and its value, moving `at` past it) into `out`.
+void TakeFlag(const FlagSpec& flag, const std::vector<std::string>& arguments, size_t& at,
+              std::string value, bool joined, Arguments& out) {
+  const std::string& argument = arguments[at];
+  if (!flag.value.empty() && !joined) {
+    if (at + 1 >= arguments.size()) {
+      out.error = argument + " needs " + std::string(flag.value);
+      return;
+    }
+    value = arguments[++at];
+  }
+  if (flag.emptyValueRefused && value.empty()) {
+    out.error = argument + " needs " + std::string(flag.value);
+    return;
+  }
+  out.flags.push_back({flag.name, std::move(value)});
 }
 
 bool Enter(const std::filesystem::path& folder, std::string& failure) {
@@ -67,25 +80,58 @@ bool Enter(const std::filesystem::path& folder, std::string& failure) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine line;
+Arguments ReadArguments(const std::vector<std::string>& arguments, FlagProgram program) {
+  Arguments out;
   bool flagsEnded = false;
   for (size_t at = 0; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
-    if (!flagsEnded && argument == "--") {
+    if (flagsEnded) {
+      out.tailWords.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
       flagsEnded = true;
-    } else if (!flagsEnded && argument == "--help") {
-      line.help = true;
-    } else if (!flagsEnded && argument == "--version") {
-      line.version = true;
-    } else if (!flagsEnded && argument == "--fullscreen") {
-      line.fullScreen = true;
-    } else if (!flagsEnded && argument == "--user-folder") {
-      line.userFolder = true;
-    } else if (flagsEnded || !TakeFolder(arguments, at, line)) {
-      line.tailWords.push_back(argument);
+      continue;
+    }
+    std::string value;
+    bool joined = false;
+    if (const FlagSpec* flag = FindFlag(argument, program, &value, &joined)) {
+      TakeFlag(*flag, arguments, at, std::move(value), joined, out);
+      continue;
+    }
+    if (StartsWith(argument, "--")) out.unknownFlags.push_back(argument);
+    out.tailWords.push_back(argument);
+  }
+  return out;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  Arguments read = ReadArguments(arguments, FlagProgram::kLauncher);
+  CommandLine line;
+  for (FlagUse& flag : read.flags) {
+    switch (flag.name) {
+      case FlagName::kHelp:
+        line.help = true;
+        break;
+      case FlagName::kVersion:
+        line.version = true;
+        break;
+      case FlagName::kFullScreen:
+        line.fullScreen = true;
+        break;
+      case FlagName::kDirectory:
+        line.directories.push_back(std::move(flag.value));
+        break;
+      case FlagName::kUserFolder:
+        line.userFolder = true;
+        break;
+      default:
+        break;  // the replay runner's
     }
   }
+  line.error = std::move(read.error);
+  line.unknownFlags = std::move(read.unknownFlags);
+  line.tailWords = std::move(read.tailWords);
   return line;
 }
 
@@ -93,6 +139,12 @@ std::string JoinCommandTail(const std::vector<std::string>& words) {
   std::string tail;
   for (const std::string& word : words) tail += (tail.empty() ? "" : " ") + word;
   return tail;
+}
+
+std::string UnknownFlagWarning(std::string_view word) {
+  return "merry20: " + std::string(word) +
+         " is no option of the launcher (see merry20 --help); it is read as a word of the "
+         "command tail";
 }
 
 std::string UserFolder(const char* xdgDataHome, const char* home) {
@@ -144,8 +196,13 @@ std::vector<std::string> RestartArguments(const std::vector<std::string>& argv) 
   bool flagsEnded = false;
   for (size_t at = 0; at < argv.size(); ++at) {
     const std::string& argument = argv[at];
-    if (at > 0 && !flagsEnded && IsFolderFlag(argument)) {
-      if ((argument == "-C" || argument == kDirectoryFlag) && at + 1 < argv.size()) ++at;
+    std::string value;
+    bool joined = false;
+    const FlagSpec* flag = at > 0 && !flagsEnded
+                               ? FindFlag(argument, FlagProgram::kLauncher, &value, &joined)
+                               : nullptr;
+    if (flag != nullptr && flag->choosesFolder) {
+      if (!flag->value.empty() && !joined && at + 1 < argv.size()) ++at;
       continue;
     }
     if (at > 0 && argument == "--") flagsEnded = true;

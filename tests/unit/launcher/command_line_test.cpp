@@ -2,6 +2,10 @@
 // flags choose the folder the launcher works in, and a restart does not enter it again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/command_line.h"
+#include "launcher/command_line.h"
 
 namespace {
 
@@ -34,6 +38,62 @@ TEST(CommandLine, ADoubleDashLetsTheTailHoldFlagLikeWords) {
 
 TEST(CommandLine, AnEmptyLineGivesAnEmptyTail) {
   EXPECT_EQ(JoinCommandTail(ParseCommandLine({}).tailWords), "");
+}
+
+struct UnknownFlagCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> unknown;
+  std::string tail;
+};
+
+TEST(CommandLine, AWordLikeAFlagThatIsNoneIsToldOfAndStaysInTheTail) {
+  const std::vector<UnknownFlagCase> cases = {
+      {{"--fulscreen", "3"}, {"--fulscreen"}, "--fulscreen 3"},
+      {{"S", "--help=x", "--fullscreen"}, {"--help=x"}, "S --help=x"},
+      {{"--keys", "x"}, {"--keys"}, "--keys x"},  // the replay runner's, not the launcher's
+      {{"-x", "-", "S,3"}, {}, "-x - S,3"},       // a single dash is a word like any other
+      {{"--", "--fulscreen"}, {}, "--fulscreen"},
+  };
+  for (const UnknownFlagCase& k : cases) {
+    const CommandLine line = ParseCommandLine(k.arguments);
+    EXPECT_EQ(line.unknownFlags, k.unknown) << JoinCommandTail(k.arguments);
+    EXPECT_EQ(JoinCommandTail(line.tailWords), k.tail) << JoinCommandTail(k.arguments);
+  }
+  const std::string warning = UnknownFlagWarning("--fulscreen");
+  EXPECT_NE(warning.find("--fulscreen"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("--help"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line";
+}
+
+TEST(CommandLine, TheReplayRunnerReadsItsOwnFlagsFromTheSameTable) {
+  const Arguments read = ReadArguments(
+      {"--keys", "q", "--png", "1:a.png", "--png", "2:b.png", "--fullscreen", "--", "--until"},
+      FlagProgram::kReplay);
+  ASSERT_EQ(read.flags.size(), 3u);
+  EXPECT_EQ(read.flags[0].name, FlagName::kKeys);
+  EXPECT_EQ(read.flags[0].value, "q");
+  EXPECT_EQ(read.flags[2].value, "2:b.png");
+  EXPECT_EQ(read.unknownFlags, std::vector<std::string>{"--fullscreen"});
+  EXPECT_EQ(JoinCommandTail(read.tailWords), "--fullscreen --until");
+  EXPECT_EQ(ReadArguments({"S", "--until"}, FlagProgram::kReplay).error, "--until needs SECONDS");
+}
+
+// The launcher itself, before it opens a window: the folder it cannot enter ends it.
+TEST(CommandLine, TheLauncherWarnsOfAnUnknownFlagOnceOnStandardError) {
+  const std::string errors = ::testing::TempDir() + "merry-unknown-flag.err";
+  const std::string command =
+      std::string("'") + MERRY_BINARY + "' --fulscreen 3 -C /nonexistent/folder 2>'" + errors + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], UnknownFlagWarning("--fulscreen"));
+  EXPECT_EQ(lines[1].rfind("merry20: cannot work in the folder /nonexistent/folder", 0), 0u)
+      << lines[1];
+  std::remove(errors.c_str());
 }
 
 }  // namespace

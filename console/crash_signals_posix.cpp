@@ -1,0 +1,22 @@
+// The names of the signals by which a program crashes, as POSIX shells write them. Apart from
+// the rest of the host so that test hosts which stand in for the shell still have them.
+#include <signal.h>
+
+#include "console/host_system.h"
+
+std::string_view CrashSignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "Segmentation fault";
+    case SIGBUS:
+      return "Bus error";
+    case SIGILL:
+      return "Illegal instruction";
+    case SIGFPE:
+      return "Floating point exception";
+    case SIGABRT:
+      return "Aborted";
+    default:
+      return {};
+  }
+}

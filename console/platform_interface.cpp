@@ -1,0 +1,134 @@
+// The console's side of its platform: the callbacks it calls and the calls the platform makes.
+#include "console/platform_interface.h"
+
+#include "console/console.h"
+#include "console/held_console.h"
+
+void AttachPlatform(Console& c, const PlatformCallbacks& callbacks) {
+  c.platform = callbacks;
+}
+
+const PlatformCallbacks& AttachedPlatform(const Console& c) {
+  const PlatformCallbacks& p = c.platform;
+  if (p.context == nullptr || p.wait == nullptr || p.framePublished == nullptr ||
+      p.timeOfDaySeconds == nullptr || p.setWindowHidden == nullptr) {
+    throw NoPlatform{};
+  }
+  return p;
+}
+
+void PushKeys(Console& c, std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  {
+    ConsoleGuard held(c.lock);
+    for (std::string& key : keys) PushKey(c.keyboard, std::move(key));
+  }
+  keys.clear();
+  c.wake.notify_all();
+}
+
+bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into) {
+  ConsoleGuard held(c.lock);
+  if (c.published.sequence == 0 || c.published.sequence == shownSequence) return false;
+  into = c.published;
+  shownSequence = c.published.sequence;
+  return true;
+}
+
+void RequestQuit(Console& c) {
+  {
+    ConsoleGuard held(c.lock);
+    c.quitRequested = true;
+  }
+  c.wake.notify_all();
+}
+
+uint64_t ClockPeriods(Console& c) {
+  ConsoleGuard held(c.lock);
+  return c.speaker.clockPeriods;
+}
+
+void AnswerWindowShown(Console& c) {
+  {
+    ConsoleGuard held(c.lock);
+    c.showsAnswered = c.showsAsked;
+  }
+  c.wake.notify_all();
+}
+
+void StartSoundLog(Console& c) {
+  ConsoleGuard held(c.lock);
+  c.speaker.logging = true;
+}
+
+std::vector<SoundLogEntry> SoundLog(Console& c) {
+  ConsoleGuard held(c.lock);
+  return c.speaker.log;
+}
+
+void RunWithConsoleHeld(Console& c, HeldWork run, void* work) {
+  bool wake = false;
+  {
+    ConsoleGuard guard(c.lock);
+    HeldConsole held{c, guard};
+    run(held, work);
+    wake = held.wakeProgram;
+  }
+  if (wake) c.wake.notify_all();
+}
+
+uint64_t ClockPeriods(const HeldConsole& held) {
+  held.c.lock.AssertHeld();
+  return held.c.speaker.clockPeriods;
+}
+
+bool AdvanceClock(HeldConsole& held, uint32_t periods) {
+  held.c.lock.AssertHeld();
+  const bool wake = AdvanceClock(held.c, periods);
+  held.wakeProgram = held.wakeProgram || wake;
+  return wake;
+}
+
+uint64_t NextWakePeriod(const HeldConsole& held) {
+  held.c.lock.AssertHeld();
+  return NextWakePeriod(held.c);
+}
+
+SpeakerNow SpeakerState(const HeldConsole& held) {
+  held.c.lock.AssertHeld();
+  const Console& c = held.c;
+  c.lock.AssertHeld();
+  return {SoundingPitch(c.speaker), c.speaker.clockPeriods, c.speaker.itemsStarted,
+          SpeakerIdle(c.speaker)};
+}
+
+void PushKey(HeldConsole& held, std::string key) {
+  held.c.lock.AssertHeld();
+  PushKey(held.c.keyboard, std::move(key));
+  held.wakeProgram = true;
+}
+
+void WakeProgram(HeldConsole& held) {
+  held.wakeProgram = true;
+}
+
+bool WaitOver(HeldConsole& held) {
+  held.c.lock.AssertHeld();
+  return held.c.quitRequested || (held.done != nullptr && (*held.done)(held.c));
+}
+
+void SleepUntilWoken(HeldConsole& held) {
+  held.guard.Sleep(held.c.wake);
+}
+
+bool SleepUntil(HeldConsole& held, std::chrono::steady_clock::time_point deadline) {
+  return held.guard.SleepUntil(held.c.wake, deadline);
+}
+
+bool WaitingForOutside(const HeldConsole& held) {
+  return held.c.waitingForOutside;
+}
+
+void RunWithoutConsoleHeld(HeldConsole& held, UnheldWork run, void* work) {
+  held.guard.RunUnlocked(run, work);
+}

@@ -1,0 +1,124 @@
+// What a platform (platform/sdl, platform/headless) sees of the console, all of it: the table of
+// callbacks it sets on the console, and the few calls through which it hands keys in, takes
+// frames out, runs the time base and asks the program to quit. A platform never touches the
+// console's fields or its lock.
+//
+// Threads: the callbacks are called on the program's thread. The calls taking a `Console&` may be
+// made on any thread without the console held; those taking a `HeldConsole&` only inside a
+// callback's or `WithConsoleHeld`'s work, which holds the console's lock for them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "console/frame.h"
+#include "console/speaker.h"
+
+struct Console;
+// The platform's own state, handed back to its callbacks: each platform defines this type.
+struct PlatformContext;
+// The console with its lock held: the proof a caller holds it, given only by the console.
+struct HeldConsole;
+
+struct PlatformCallbacks {
+  PlatformContext* context = nullptr;
+  // The program waits, with the console held: returns once WaitOver(held) (a virtual clock lets
+  // time pass meanwhile, a real one sleeps until woken).
+  void (*wait)(PlatformContext& p, HeldConsole& held) = nullptr;
+  // A new frame was published; the console is not held.
+  void (*framePublished)(PlatformContext& p) = nullptr;
+  // The host's time of day in seconds since midnight, with hundredths; the console is not held.
+  double (*timeOfDaySeconds)(PlatformContext& p) = nullptr;
+  // Hides the window while a launched game has the screen, and shows it again. After a show the
+  // platform calls AnswerWindowShown once its window has taken the events that came with it.
+  void (*setWindowHidden)(PlatformContext& p, bool hidden) = nullptr;
+};
+
+// Set once, before the program runs. A console without a platform throws NoPlatform at its
+// first wait, frame, time of day or launched game.
+void AttachPlatform(Console& c, const PlatformCallbacks& callbacks);
+struct NoPlatform : std::logic_error {
+  NoPlatform() : std::logic_error("the console has no platform attached") {}
+};
+
+// --- Any thread, the console not held.
+
+// Appends the keys to the type-ahead buffer (a full buffer drops them) and empties `keys`.
+void PushKeys(Console& c, std::vector<std::string>& keys);
+// Copies the newest published frame into `into` when it is newer than `shownSequence` (and
+// moves that on); false when nothing newer was published.
+bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into);
+// The window was closed or a quit signal came: the program ends at its next wait.
+void RequestQuit(Console& c);
+// The time base's period now.
+uint64_t ClockPeriods(Console& c);
+// The window's thread has taken the events that came with the last "show window".
+void AnswerWindowShown(Console& c);
+// From now on every item the speaker starts is logged (the headless platform's sound capture).
+void StartSoundLog(Console& c);
+std::vector<SoundLogEntry> SoundLog(Console& c);
+
+// Runs `work(HeldConsole&)` with the console's lock held; the program is woken afterwards when
+// the work asked for it (WakeProgram).
+template <typename Work>
+void WithConsoleHeld(Console& c, Work&& work);
+
+// --- With the console held.
+
+uint64_t ClockPeriods(const HeldConsole& held);
+// Lets `periods` periods of the time base pass; true (and the program is woken) when a waiting
+// program has to look at its condition again.
+bool AdvanceClock(HeldConsole& held, uint32_t periods);
+// The first period at which AdvanceClock would wake the program (a pause's end, a sound's last
+// period or its end); UINT64_MAX while only the program can change that.
+uint64_t NextWakePeriod(const HeldConsole& held);
+// What the speaker plays now, for the audio output.
+struct SpeakerNow {
+  int pitchHz = 0;  // 0: silence
+  uint64_t clockPeriods = 0;
+  uint64_t itemsStarted = 0;  // counts the items begun, so that a new one can be seen
+  bool idle = true;           // nothing sounds and nothing waits
+};
+SpeakerNow SpeakerState(const HeldConsole& held);
+void PushKey(HeldConsole& held, std::string key);
+// The program looks at its wait's condition again once the console is no longer held.
+void WakeProgram(HeldConsole& held);
+
+// --- In the platform's wait only.
+
+// The program's condition holds, or a quit was asked for.
+bool WaitOver(HeldConsole& held);
+// Sleeps until another thread wakes the program; the console is not held meanwhile.
+void SleepUntilWoken(HeldConsole& held);
+// As SleepUntilWoken, at most until `deadline`; false when the deadline passed.
+bool SleepUntil(HeldConsole& held, std::chrono::steady_clock::time_point deadline);
+// The program waits for another program (its lock), not for the machine.
+bool WaitingForOutside(const HeldConsole& held);
+// Runs `work()` with the console's lock released meanwhile.
+template <typename Work>
+void WithoutConsoleHeld(HeldConsole& held, Work&& work);
+
+// --- How the two templates call their work.
+
+using HeldWork = void (*)(HeldConsole& held, void* work);
+void RunWithConsoleHeld(Console& c, HeldWork run, void* work);
+using UnheldWork = void (*)(void* work);
+void RunWithoutConsoleHeld(HeldConsole& held, UnheldWork run, void* work);
+
+template <typename Work>
+void WithConsoleHeld(Console& c, Work&& work) {
+  using W = std::remove_reference_t<Work>;
+  RunWithConsoleHeld(
+      c, [](HeldConsole& held, void* w) { (*static_cast<W*>(w))(held); }, &work);
+}
+
+template <typename Work>
+void WithoutConsoleHeld(HeldConsole& held, Work&& work) {
+  using W = std::remove_reference_t<Work>;
+  RunWithoutConsoleHeld(
+      held, [](void* w) { (*static_cast<W*>(w))(); }, &work);
+}
