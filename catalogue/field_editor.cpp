@@ -4,17 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
-namespace {
-
-// Waits for the next key without spinning: the wait lets the time base run and shows the frame.
-std::string NextKey(Console& c) {
-  WaitForKey(c);
-  return ReadKey(c);
-}
-
-}  // namespace
-
-void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit) {
+bool FieldEditor(Console& c, std::string& text, int16_t limit) {
   RoutineScope scope(c, "FieldEditor");
   const int fieldRow = TextRow(c);
   const int fieldColumn = TextColumn(c);
@@ -22,16 +12,12 @@ void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit) 
   for (;;) {
     SetTextPosition(c, fieldRow, fieldColumn);
     WriteText(c, text, false);
-    const std::string key = NextKey(c);
+    const std::string key = WaitForKeyText(c);
     if (key == kKeyEsc) {
       text = saved;
-      result = 0;
-      return;
+      return false;
     }
-    if (key == kKeyEnter) {
-      result = 1;
-      return;
-    }
+    if (key == kKeyEnter) return true;
     if (key == kKeyBackspace) {
       if (text.empty()) {
         Beep(c);

@@ -25,14 +25,10 @@ void WaitForKey(Console& c) {
   });
 }
 
-namespace {
-
 std::string WaitForKeyText(Console& c) {
   WaitForKey(c);
   return ReadKey(c);
 }
-
-}  // namespace
 
 std::string UpperCaseLetters(std::string_view text) {
   std::string upper(text);
