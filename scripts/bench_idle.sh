@@ -139,7 +139,7 @@ start_launcher() {  # name words...: starts the launcher and waits for its first
   wait_probe "$work/$name.probe" || { cat "$work/$name.err" >&2; exit 1; }
 }
 drawing_figures() {  # name: what the run said at its end of drawing its frames
-  sed -n 's/.*: \([0-9.]*\) us drawing and \([0-9.]*\) window rows put a frame/\1 \2/p' \
+  sed -n 's/.*: \([0-9.]*\) us drawing and \([0-9.]*\) window pixels put a frame/\1 \2/p' \
     "$work/$1.err" | tail -n 1 | grep . || echo "- -"
 }
 declare -A cpu xcpu switches fps draw_us rows threads
@@ -274,7 +274,7 @@ row "bonus game (${fps[bonus]} fps)" bonus put_bonus "at most 1.2"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "still dialog, audio device open" "$(cost dialog)" "" "" "" "under 0.1% of a core (${fps[dialog]} fps)"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "wake-ups at the menu (/s)" "${switches[menu]}" "${switches[put]}" "" "" "at most 40 (background 1: ${switches[backdrop]}, bonus: ${switches[bonus]}, dialog: ${switches[dialog]})"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "drawing a frame, live (us)" "${draw_us[menu]}" "" "" "" "background 1: ${draw_us[backdrop]} us, bonus: ${draw_us[bonus]} us"
-printf '  %-34s %13s %13s %7s %7s   %s\n' "window rows put a frame" "${rows[menu]}" 720 "" "" "background 1: ${rows[backdrop]}, bonus: ${rows[bonus]}"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "window pixels put a frame" "${rows[menu]}" 691200 "" "" "background 1: ${rows[backdrop]}, bonus: ${rows[bonus]}"
 echo "and beside the bare SDL presenter (the default renderer at the menu's rate):"
 printf '  %-34s %13s %13s %7s\n' "" launcher bare ratio
 printf '  %-34s %13s %13s %7s\n' "menu CPU" "$(cost menu)" "$(cost bare)" "$(ratio "$(both menu)" "$(both bare)")"

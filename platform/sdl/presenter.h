@@ -40,12 +40,12 @@ bool XServerRendersDirectly(SDL_Window* window);
 bool SoftwareGlRenderer(const std::string& glRenderer);
 
 // For measurements (MERRY_PRESENT_TIMES set): the time the surface path spends numbering,
-// converting and scaling the frames it presents, and the window rows it hands to SDL.
+// converting and scaling the frames it presents, and the window pixels it hands to SDL.
 struct PresentTimes {
   bool wanted = false;
   uint64_t frames = 0;
   uint64_t drawNanos = 0;
-  uint64_t rowsPut = 0;
+  uint64_t pixelsPut = 0;
 };
 // Says the figures on standard error, when they were wanted.
 void SayPresentTimes(const PresentTimes& t);

@@ -14,23 +14,24 @@ void SayPresentTimes(const PresentTimes& t) {
   std::fprintf(stderr,
                "merry20: presented %" PRIu64
                " frames on the window surface: %.1f us drawing and "
-               "%.1f window rows put a frame\n",
+               "%.0f window pixels put a frame\n",
                t.frames, static_cast<double>(t.drawNanos) / 1e3 / static_cast<double>(t.frames),
-               static_cast<double>(t.rowsPut) / static_cast<double>(t.frames));
+               static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames));
 }
 
 namespace {
 
 void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_clock::duration took,
-               int outH) {
+               int outW, int outH) {
   ++t.frames;
   t.drawNanos +=
       static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
   if (s.everything) {
-    t.rowsPut += static_cast<uint64_t>(outH);
+    t.pixelsPut += static_cast<uint64_t>(outW) * static_cast<uint64_t>(outH);
     return;
   }
-  for (const SDL_Rect& band : s.bands) t.rowsPut += static_cast<uint64_t>(band.h);
+  for (const SDL_Rect& band : s.bands)
+    t.pixelsPut += static_cast<uint64_t>(band.w) * static_cast<uint64_t>(band.h);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, b
   if (surface == nullptr) return;
   const auto start = std::chrono::steady_clock::now();
   if (!DrawOnSurface(s, surface, frame, everything)) return;
-  if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outH);
+  if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
   if (s.everything) {
     SDL_UpdateWindowSurface(p.window);
   } else if (!s.bands.empty()) {
