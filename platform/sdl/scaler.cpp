@@ -259,7 +259,7 @@ void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& col
   if (width == 0 || g.height == 0 || firstTile >= endTile) return;
   scratch.rowA.resize(width);
   scratch.rowB.resize(width);
-  const auto tile = [&tiles](const std::vector<int32_t>& at, int k) {
+  const auto tile = [](const std::vector<int32_t>& at, int k) {
     return static_cast<size_t>(at[static_cast<size_t>(k)]);
   };
   RowSource from{m,
