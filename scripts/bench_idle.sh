@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# What the launcher costs, side by side with a bare SDL program (bench/bare_presenter.cpp: the
-# default renderer, the same window, the same frame rate) in one run under Xvfb: CPU at the menu,
-# in the bonus game and in a still dialog; peak memory; start to the first frame that is not
-# black; the end of a launched game to the menu seen again; a key press to the frame that shows
-# it (median of 20 presses at random moments). Needs Xvfb and xdotool; starts its own X server
-# unless DISPLAY is set. BUILD=dir picks the build.
+# What the launcher costs, side by side in one run under Xvfb with the floor of presenting
+# without a GPU (bench/xshm_put.cpp: a 960x720 image put through XShm at the same rate, every
+# pixel rewritten, or the same image again) and with a bare SDL program (bench/bare_presenter.cpp:
+# the default renderer, the same window and rate). CPU of the program plus the X server at the
+# menu (plain and with a background that fills the screen), in the bonus game and in a still
+# dialog with an audio device open; the wake-ups of all the launcher's threads (voluntary context
+# switches); the time the window surface path spends on each frame it presents, live; peak
+# memory; start to the first frame that is not black; the end of a launched game to the menu seen
+# again; a key press to the frame that shows it (median of 20 presses at random moments). Each CPU
+# figure is the median of ROUNDS (3) windows of WINDOW (4) seconds. Needs Xvfb and xdotool;
+# starts its own X server unless DISPLAY is set (the X server's CPU is then not counted). BUILD=dir
+# picks the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib_xvfb.sh
@@ -20,9 +26,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# No audio device, as on the machines this is about: the silent time base keeps the clock. Set
-# SDL_AUDIODRIVER=dummy for a device that takes sound and throws it away.
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-none}"
+# A device that takes sound and throws it away: an open audio device must cost nothing while
+# nothing plays. SDL_AUDIODRIVER=none measures without one (the silent time base keeps the clock).
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+rounds=${ROUNDS:-3}
+window_s=${WINDOW:-4}
 
 if [ -z "${DISPLAY:-}" ]; then
   start_bench_xvfb bench_idle
@@ -33,6 +41,7 @@ fi
 cc -O2 -shared -fPIC -o "$work/present_probe.so" bench/present_probe.c $(pkg-config --cflags sdl2) -ldl
 # shellcheck disable=SC2046  # pkg-config gives one word per flag
 c++ -O2 -std=c++20 -o "$work/bare_presenter" bench/bare_presenter.cpp $(pkg-config --cflags --libs sdl2)
+c++ -O2 -std=c++20 -o "$work/xshm_put" bench/xshm_put.cpp -lXext -lX11
 export LD_PRELOAD="$work/present_probe.so"
 # The key bar's stretch that the choose dialog's prompt inks and the menu leaves black; the bare
 # presenter flips the same stretch on every key.
@@ -53,20 +62,40 @@ thread_ticks() {
   done 2>/dev/null
 }
 
-# CPU seconds a process used over `seconds`, and the frames it presented meanwhile; the CPU by
-# kind of thread goes to $work/threads.
-measure() {  # pid probe-file seconds -> "cpu_s frames"
-  local pid=$1 probe=$2 seconds=$3 c0 c1 f0 f1
+# Voluntary context switches of all the threads of a process: each is a thread going to sleep,
+# so as many wake-ups.
+voluntary_switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+# Nanoseconds on a CPU of all the threads of a process (the scheduler's own count: the clock
+# ticks of /proc/PID/stat are too coarse for a fraction of a per cent).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+xserver_ns() { if [ -n "$xvfb" ]; then cpu_ns "$xvfb"; else echo 0; fi; }
+
+# One window of `seconds`: "cpu_s xserver_s switches frames"; the CPU by kind of thread goes to
+# $work/threads.
+measure_once() {  # pid probe-file seconds
+  local pid=$1 probe=$2 seconds=$3 c0 c1 x0 x1 v0 v1 f0 f1
   thread_ticks "$pid" >"$work/threads.before"
-  c0=$(cpu_ticks "$pid"); f0=$(probe_field "$probe" 2)
+  c0=$(cpu_ns "$pid"); x0=$(xserver_ns); v0=$(voluntary_switches "$pid"); f0=$(probe_field "$probe" 2)
   sleep "$seconds"
-  c1=$(cpu_ticks "$pid"); f1=$(probe_field "$probe" 2)
+  c1=$(cpu_ns "$pid"); x1=$(xserver_ns); v1=$(voluntary_switches "$pid"); f1=$(probe_field "$probe" 2)
   thread_ticks "$pid" >"$work/threads.after"
   awk -v t="$ticks_per_s" 'NR == FNR { before[$1] = $3; next }
     { kind = $2; sub(/-[0-9]+$/, "", kind); used[kind] += $3 - before[$1] }
     END { for (k in used) if (used[k] > 0) printf "%s %.2f\n", k, used[k] / t }' \
     "$work/threads.before" "$work/threads.after" | sort -k2 -n -r >"$work/threads"
-  awk -v c=$((c1 - c0)) -v t="$ticks_per_s" -v f=$((f1 - f0)) 'BEGIN { printf "%.3f %d\n", c / t, f }'
+  awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v v=$((v1 - v0)) -v f=$((f1 - f0)) \
+    'BEGIN { printf "%.4f %.4f %d %d\n", c / 1e9, x / 1e9, v, f }'
+}
+
+# The median of each figure over `rounds` windows, per second: "cpu% xserver% switches/s fps".
+measure() {  # pid probe-file
+  for _ in $(seq "$rounds"); do measure_once "$1" "$2" "$window_s"; done >"$work/windows"
+  local column
+  for column in 1 2 3 4; do
+    awk -v c="$column" '{ print $c }' "$work/windows" | median
+  done | tr '\n' ' ' | awk -v s="$window_s" '{ printf "%.3f %.3f %.1f %.2f\n", $1 * 100 / s, $2 * 100 / s, $3 / s, $4 / s }'
 }
 threads_line() { awk '{ printf "%s%s %s s", (NR > 1 ? ", " : ""), $1, $2 }' "$work/threads"; }
 
@@ -95,9 +124,59 @@ key_to_frame() {  # window key want log
 }
 random_pause() { sleep "0.$((RANDOM % 400 + 250))"; }
 
-# ---- The launcher: start, menu, key presses, the still dialog, a game and the way back.
+# ---- The launcher at rest: the menu on the plain background and on one that fills the screen,
+# and the bonus game past its intro, each in a run of its own that says at its end what the
+# window surface path spent on its frames.
 mkdir -p "$work/run"
 printf '%-30s%-30s' "Timer" "date +%s%N >ended" >"$work/run/MERRYMKR.DAT"
+start_launcher() {  # name words...: starts the launcher and waits for its first picture
+  local name=$1
+  shift
+  (cd "$work/run" && MERRY_PRESENT_TIMES=1 MERRY_PRESENT_PROBE="$work/$name.probe" \
+    MERRY_PROBE_LOG="$work/$name.log" exec "$merry" "$@") >/dev/null 2>"$work/$name.err" &
+  launcher_pid=$!
+  pids+=("$launcher_pid")
+  wait_probe "$work/$name.probe" || { cat "$work/$name.err" >&2; exit 1; }
+}
+drawing_figures() {  # name: what the run said at its end of drawing its frames
+  sed -n 's/.*: \([0-9.]*\) us drawing and \([0-9.]*\) window pixels put a frame/\1 \2/p' \
+    "$work/$1.err" | tail -n 1 | grep . || echo "- -"
+}
+declare -A cpu xcpu switches fps draw_us rows threads
+measure_resting() {  # name words...
+  local name=$1
+  start_launcher "$@"
+  sleep 2
+  if [ "$name" = bonus ]; then
+    xdotool key --window "$(xdotool search --sync --onlyvisible --name '^Merrymakers$' | head -n 1)" space
+    sleep 2
+  fi
+  read -r "cpu[$name]" "xcpu[$name]" "switches[$name]" "fps[$name]" < <(measure "$launcher_pid" "$work/$name.probe")
+  threads[$name]=$(threads_line)
+  # Ended as a quit signal does; it says its drawing figures on the way out.
+  kill -TERM "$launcher_pid" 2>/dev/null || true
+  wait "$launcher_pid" 2>/dev/null || true
+  read -r "draw_us[$name]" "rows[$name]" < <(drawing_figures "$name")
+}
+measure_resting menu
+measure_resting backdrop 1
+measure_resting bonus BONUS
+
+# ---- The floor: XShm puts of a whole 960x720 image at the menu's and the bonus game's rates.
+measure_put() {  # name fps changing|still
+  "$work/xshm_put" "$2" 60 "$3" &
+  local put_pid=$!
+  pids+=("$put_pid")
+  sleep 2
+  read -r "cpu[$1]" "xcpu[$1]" "switches[$1]" _ < <(measure "$put_pid" /dev/null)
+  kill "$put_pid" 2>/dev/null || true
+  wait "$put_pid" 2>/dev/null || true
+}
+measure_put put "${fps[menu]}" changing
+measure_put put_still "${fps[menu]}" still
+measure_put put_bonus "${fps[bonus]}" changing
+
+# ---- The launcher in use: start, key presses, the still dialog, a game and the way back.
 probe="$work/merry.probe"
 log="$work/merry.log"
 start=$(now_ns)
@@ -109,10 +188,7 @@ wait_probe "$probe" || { cat "$work/merry.err" >&2; exit 1; }
 first_ms=$(awk -v s="$start" -v f="$(probe_field "$probe" 3)" 'BEGIN { printf "%.1f", (f - s) / 1e6 }')
 merry_path=$(probe_field "$probe" 4)
 win=$(xdotool search --sync --onlyvisible --name '^Merrymakers$' | head -n 1)
-sleep 2
-read -r menu_cpu menu_frames < <(measure "$merry_pid" "$probe" 10)
-menu_threads=$(threads_line)
-menu_fps=$(awk -v f="$menu_frames" 'BEGIN { printf "%.2f", f / 10 }')
+sleep 1
 : >"$work/merry.keys"
 for _ in $(seq 20); do
   random_pause
@@ -123,8 +199,8 @@ done
 merry_key_ms=$(median <"$work/merry.keys")
 xdotool key --window "$win" space
 sleep 1
-read -r dialog_cpu dialog_frames < <(measure "$merry_pid" "$probe" 10)
-dialog_threads=$(threads_line)
+read -r "cpu[dialog]" "xcpu[dialog]" "switches[dialog]" "fps[dialog]" < <(measure "$merry_pid" "$probe")
+threads[dialog]=$(threads_line)
 xdotool key --window "$win" Escape
 merry_peak=$(peak_kib "$merry_pid")
 # Three games, each ending at once: from its end (the time it writes) to the new run's first
@@ -157,35 +233,18 @@ xdotool key --window "$win" q 2>/dev/null || true
 xdotool keyup q
 wait "$merry_pid" || true
 
-# ---- The bonus game, past its intro.
-bonus_probe="$work/bonus.probe"
-(cd "$work/run" && MERRY_PRESENT_PROBE="$bonus_probe" exec "$merry" BONUS) >/dev/null 2>&1 &
-bonus_pid=$!
-pids+=("$bonus_pid")
-wait_probe "$bonus_probe"
-bwin=$(xdotool search --sync --onlyvisible --name '^Merrymakers$' | head -n 1)
-sleep 0.5
-xdotool key --window "$bwin" space
-sleep 2
-read -r bonus_cpu bonus_frames < <(measure "$bonus_pid" "$bonus_probe" 10)
-bonus_threads=$(threads_line)
-bonus_fps=$(awk -v f="$bonus_frames" 'BEGIN { printf "%.2f", f / 10 }')
-kill "$bonus_pid" 2>/dev/null || true
-wait "$bonus_pid" 2>/dev/null || true
-
-# ---- The bare presenter at the menu's rate (with key presses), then at the bonus game's.
+# ---- The bare SDL presenter at the menu's rate, with key presses.
 bare_probe="$work/bare.probe"
 bare_log="$work/bare.log"
 start=$(now_ns)
-MERRY_PRESENT_PROBE="$bare_probe" MERRY_PROBE_LOG="$bare_log" "$work/bare_presenter" "$menu_fps" 40 &
+MERRY_PRESENT_PROBE="$bare_probe" MERRY_PROBE_LOG="$bare_log" "$work/bare_presenter" "${fps[menu]}" 60 &
 bare_pid=$!
 pids+=("$bare_pid")
 wait_probe "$bare_probe"
 bare_first_ms=$(awk -v s="$start" -v f="$(probe_field "$bare_probe" 3)" 'BEGIN { printf "%.1f", (f - s) / 1e6 }')
 bare_win=$(xdotool search --sync --onlyvisible --name '^Bare presenter$' | head -n 1)
 sleep 2
-read -r bare_cpu _ < <(measure "$bare_pid" "$bare_probe" 10)
-bare_threads=$(threads_line)
+read -r "cpu[bare]" "xcpu[bare]" "switches[bare]" _ < <(measure "$bare_pid" "$bare_probe")
 : >"$work/bare.keys"
 want=1
 for _ in $(seq 20); do
@@ -197,29 +256,34 @@ bare_key_ms=$(median <"$work/bare.keys")
 bare_peak=$(peak_kib "$bare_pid")
 kill "$bare_pid" 2>/dev/null || true
 wait "$bare_pid" 2>/dev/null || true
-bonus_bare_probe="$work/bare-bonus.probe"
-MERRY_PRESENT_PROBE="$bonus_bare_probe" "$work/bare_presenter" "$bonus_fps" 14 &
-bare_pid=$!
-pids+=("$bare_pid")
-wait_probe "$bonus_bare_probe"
-sleep 2
-read -r bare_bonus_cpu _ < <(measure "$bare_pid" "$bonus_bare_probe" 10)
-wait "$bare_pid" 2>/dev/null || true
 
+# ---- The figures.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
-percent() { awk -v a="$1" 'BEGIN { printf "%.2f%%", a * 10 }'; }  # CPU seconds over 10 s
+both() { awk -v a="${cpu[$1]}" -v b="${xcpu[$1]}" 'BEGIN { printf "%.3f", a + b }'; }
+cost() { printf '%s+%s%%' "${cpu[$1]}" "${xcpu[$1]}"; }
 path_name=$([ "$merry_path" = S ] && echo "window surface" || echo "renderer")
-echo "launcher (presenting through the $path_name, audio driver $SDL_AUDIODRIVER) and bare presenter, 10 s each, load $(cut -d' ' -f1-3 /proc/loadavg):"
-printf '  %-28s %9s %9s %9s   %s\n' "" launcher bare ratio goal
-printf '  %-28s %9s %9s %9s   %s\n' "menu CPU ($menu_fps fps)" "$(percent "$menu_cpu")" "$(percent "$bare_cpu")" "$(ratio "$menu_cpu" "$bare_cpu")" "at most 0.3"
-printf '  %-28s %9s %9s %9s   %s\n' "bonus game CPU ($bonus_fps fps)" "$(percent "$bonus_cpu")" "$(percent "$bare_bonus_cpu")" "$(ratio "$bonus_cpu" "$bare_bonus_cpu")" "at most 0.3"
-printf '  %-28s %9s %9s %9s   %s\n' "peak memory (MiB)" "$((merry_peak / 1024))" "$((bare_peak / 1024))" "$(ratio "$merry_peak" "$bare_peak")" "at most 0.3"
-printf '  %-28s %9s %9s %9s   %s\n' "still dialog CPU" "$(percent "$dialog_cpu")" "" "" "under 0.1% ($dialog_frames frames)"
-printf '  %-28s %9s %9s %9s   %s\n' "start to first frame (ms)" "$first_ms" "$bare_first_ms" "" "under 100 ms"
-printf '  %-28s %9s %9s %9s   %s\n' "game end to menu (ms)" "$return_median" "" "" "under 150 ms (each: $returns_ms)"
-printf '  %-28s %9s %9s %9s   %s\n' "key to frame, median (ms)" "$merry_key_ms" "$bare_key_ms" \
+echo "launcher (presenting through the $path_name, audio driver $SDL_AUDIODRIVER); CPU of a core, program + X server, median of $rounds x $window_s s; load $(cut -d' ' -f1-3 /proc/loadavg):"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "" launcher "XShm put" ratio "(still)" goal
+row() {  # label name put goal
+  printf '  %-34s %13s %13s %7s %7s   %s\n' "$1" "$(cost "$2")" "$(cost "$3")" \
+    "$(ratio "$(both "$2")" "$(both "$3")")" "$(ratio "$(both "$2")" "$(both put_still)")" "$4"
+}
+row "menu, plain (${fps[menu]} fps)" menu put "at most 0.8"
+row "menu, background 1 (${fps[backdrop]} fps)" backdrop put "at most 1.2"
+row "bonus game (${fps[bonus]} fps)" bonus put_bonus "at most 1.2"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "still dialog, audio device open" "$(cost dialog)" "" "" "" "under 0.1% of a core (${fps[dialog]} fps)"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "wake-ups at the menu (/s)" "${switches[menu]}" "${switches[put]}" "" "" "at most 40 (background 1: ${switches[backdrop]}, bonus: ${switches[bonus]}, dialog: ${switches[dialog]})"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "drawing a frame, live (us)" "${draw_us[menu]}" "" "" "" "background 1: ${draw_us[backdrop]} us, bonus: ${draw_us[bonus]} us"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "window pixels put a frame" "${rows[menu]}" 691200 "" "" "background 1: ${rows[backdrop]}, bonus: ${rows[bonus]}"
+echo "and beside the bare SDL presenter (the default renderer at the menu's rate):"
+printf '  %-34s %13s %13s %7s\n' "" launcher bare ratio
+printf '  %-34s %13s %13s %7s\n' "menu CPU" "$(cost menu)" "$(cost bare)" "$(ratio "$(both menu)" "$(both bare)")"
+printf '  %-34s %13s %13s %7s   %s\n' "peak memory (MiB)" "$((merry_peak / 1024))" "$((bare_peak / 1024))" "$(ratio "$merry_peak" "$bare_peak")" "at most 0.3"
+printf '  %-34s %13s %13s %7s   %s\n' "start to first frame (ms)" "$first_ms" "$bare_first_ms" "" "under 100 ms"
+printf '  %-34s %13s %13s %7s   %s\n' "game end to menu (ms)" "$return_median" "" "" "under 150 ms (each: $returns_ms)"
+printf '  %-34s %13s %13s %7s   %s\n' "key to frame, median (ms)" "$merry_key_ms" "$bare_key_ms" \
   "$(awk -v a="$merry_key_ms" -v b="$bare_key_ms" 'BEGIN { printf "%+.1f", a - b }')" "at most +5 ms over bare"
-echo "  CPU by thread at the menu:      $menu_threads"
-echo "  CPU by thread in the dialog:    $dialog_threads"
-echo "  CPU by thread in the bonus game: $bonus_threads"
-echo "  CPU by thread, bare presenter:  $bare_threads"
+echo "  CPU by thread at the menu:        ${threads[menu]}"
+echo "  CPU by thread, background 1:      ${threads[backdrop]}"
+echo "  CPU by thread in the bonus game:  ${threads[bonus]}"
+echo "  CPU by thread in the dialog:      ${threads[dialog]}"

@@ -85,12 +85,17 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
 
 void RestAudio(AudioOutput& a) {
   std::lock_guard<std::mutex> order(a.switching);
-  bool pause = false;
-  WithConsoleHeld(*a.console, [&a, &pause](HeldConsole& /*held*/) {
-    pause = a.pauseAsked && a.resting;
+  if (a.opener.joinable()) a.opener.join();  // a device opened again for a tone is open by now
+  bool rest = false;
+  WithConsoleHeld(*a.console, [&a, &rest](HeldConsole& /*held*/) {
+    rest = a.pauseAsked && a.resting;
     a.pauseAsked = false;
   });
-  if (pause && a.device != 0) SDL_PauseAudioDevice(a.device, 1);
+  if (!rest || a.device == 0) return;
+  // Paused, some drivers' threads still wake for every buffer (SDL's dummy one does): a resting
+  // output closes its device and opens it again for the next tone.
+  SDL_CloseAudioDevice(a.device);  // waits for a running callback
+  a.device = 0;
 }
 
 void WakeRestingAudio(AudioOutput& a) {
@@ -104,7 +109,16 @@ void WakeRestingAudio(AudioOutput& a) {
     a.handOverFrom = a.silent;
     woken = true;
   });
-  if (woken && a.device != 0) SDL_PauseAudioDevice(a.device, 0);
+  if (!woken) return;
+  if (a.device != 0) return;  // not closed yet: its next buffer takes the clock back
+  if (a.opener.joinable()) a.opener.join();
+  a.openerDone = false;
+  a.opener = std::thread([&a] {
+    if (!OpenAudio(a, *a.console)) {
+      WithConsoleHeld(*a.console, [&a](HeldConsole& /*held*/) { a.handOverFrom = nullptr; });
+    }
+    a.openerDone.store(true, std::memory_order_release);
+  });
 }
 
 bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtained) {
@@ -190,7 +204,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
 }
 
 static bool OpenAudioDevice(AudioOutput& a, Console& c) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!a.subsystemStarted && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "merry20: no sound (%s); the time base runs silently\n", SDL_GetError());
     return false;
   }
@@ -246,6 +260,7 @@ bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event) {
     return false;
   }
   std::fprintf(stderr, "merry20: the audio device went away; the time base runs silently\n");
+  std::lock_guard<std::mutex> order(a.switching);
   CloseAudio(a);
   return true;
 }

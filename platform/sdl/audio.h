@@ -39,13 +39,13 @@ struct AudioOutput {
   SilentTimeBase* handOverFrom = nullptr;  // the audio thread's once the device runs
   SilentTimeBase* silent = nullptr;        // takes the clock while the output rests
   // Resting: after a while with nothing to play the silent time base takes the clock and the
-  // device is paused (by the window's thread, on `restEvent`); the program's next tone wakes it
-  // and the clock is handed back on its first buffer. Read and changed only with the console
-  // held (WithConsoleHeld).
+  // device is closed (by the window's thread, on `restEvent`); the program's next tone opens it
+  // again in the background and the clock is handed back on its first buffer, as at the start.
+  // Read and changed only with the console held (WithConsoleHeld).
   bool resting = false;
   bool pauseAsked = false;
   Uint32 restEvent = 0;  // 0: the output never rests
-  std::mutex switching;  // orders pausing against waking, so that a wake is never undone
+  std::mutex switching;  // orders closing against opening again, so that a wake is never undone
 
   // The audio thread's own.
   SpeakerVoice voice;
@@ -75,10 +75,10 @@ bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event);
 
 inline constexpr int kRestAfterMs = 250;  // with nothing to play this long, the output rests
 
-// The window's thread, on a.restEvent: pauses the device unless a tone came meanwhile.
+// The window's thread, on a.restEvent: closes the device unless a tone came meanwhile.
 void RestAudio(AudioOutput& a);
 // The program's thread, with the console not held: when the output rests and the speaker
-// has something to play, starts the device again.
+// has something to play, opens the device again (on the opener's thread).
 void WakeRestingAudio(AudioOutput& a);
 
 // Sets the output up for a stream in `obtained`'s format; false for a format it cannot fill.

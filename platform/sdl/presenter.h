@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/frame_colours.h"
@@ -38,21 +39,36 @@ bool XServerRendersDirectly(SDL_Window* window);
 // A GL_RENDERER string of a software rasterizer.
 bool SoftwareGlRenderer(const std::string& glRenderer);
 
+// For measurements (MERRY_PRESENT_TIMES set): the time the surface path spends numbering,
+// converting and scaling the frames it presents, and the window pixels it hands to SDL.
+struct PresentTimes {
+  bool wanted = false;
+  uint64_t frames = 0;
+  uint64_t drawNanos = 0;
+  uint64_t pixelsPut = 0;
+};
+// Says the figures on standard error, when they were wanted.
+void SayPresentTimes(const PresentTimes& t);
+
 // The window surface path's own state (main thread). The surface keeps what was drawn on it, so
 // a frame redraws only the rows that look different from the last one drawn.
 struct SurfacePresenter {
   ScaleMaps maps;
   ScaleScratch scratch;
-  NumberedFrame now, drawn;         // the frame to draw, and the one the surface shows
-  ColourTable colours{};            // now.rgb in the surface's format
-  ColourTable drawnColours{};       // the colours the surface shows
-  std::vector<uint32_t> rowHolds;   // per source row of `drawn`: bit k set when it holds number k
-  std::vector<uint8_t> rowChanged;  // per source row: looks different from what is drawn
-  std::vector<SDL_Rect> bands;      // the window's rows drawn by the last DrawOnSurface
-  bool everything = false;          // the last DrawOnSurface drew the whole window
-  std::vector<uint32_t> staging;    // a whole window, for surfaces that are not 32-bit
-  SDL_Surface* surface = nullptr;   // the surface drawn on
+  NumberedFrame now, drawn;    // the frame to draw, and the one the surface shows
+  ColourTable colours{};       // now.rgb in the surface's format
+  ColourTable drawnColours{};  // the colours the surface shows
+  // Per tile of each source row of `drawn` (maps.tiles.count a row): bit k set when it holds
+  // number k.
+  std::vector<uint32_t> tileHolds;
+  std::vector<uint32_t> rowChanged;  // per source row: bit t when tile t looks different
+  std::vector<SDL_Rect> bands;       // the parts of the window drawn by the last DrawOnSurface
+  std::vector<std::pair<int, int>> bandTiles;  // the tiles of each band, first and end
+  bool everything = false;                     // the last DrawOnSurface drew the whole window
+  std::vector<uint32_t> staging;               // a whole window, for surfaces that are not 32-bit
+  SDL_Surface* surface = nullptr;              // the surface drawn on
   bool tooLargeSaid = false;
+  PresentTimes times;
 };
 
 // The renderer path's work for one frame, `rgb` being the frame in 0xRRGGBB.

@@ -117,6 +117,7 @@ bool CreatePresenter(SdlPlatform& p) {
   }
   if (OpenSurface(p)) {
     p.path = PresentPath::kSurface;
+    p.surface.times.wanted = std::getenv("MERRY_PRESENT_TIMES") != nullptr;
     return true;
   }
   // A video driver without a window surface of its own: the renderer is the only way.

@@ -87,6 +87,35 @@ std::vector<ColumnRun> MakeColumnRuns(const ScaleAxis& columns) {
   return runs;
 }
 
+namespace {
+
+ColumnTiles MakeColumnTiles(int sourceWidth, const ScaleAxis& columns,
+                            const std::vector<ColumnRun>& runs) {
+  ColumnTiles t;
+  t.width = std::max(32, (sourceWidth + kMostTiles - 1) / kMostTiles);
+  t.count = std::max(0, (sourceWidth + t.width - 1) / t.width);
+  const auto width = static_cast<int32_t>(columns.source.size());
+  int32_t x = 0;
+  int32_t run = 0;
+  for (int k = 0; k <= t.count; ++k) {
+    const int32_t begins = k * t.width;
+    while (x < width && columns.source[static_cast<size_t>(x)] < begins) ++x;
+    while (run < static_cast<int32_t>(runs.size()) &&
+           runs[static_cast<size_t>(run)].source < begins) {
+      ++run;
+    }
+    t.firstColumn.push_back(k == t.count ? width : x);
+    t.firstRun.push_back(k == t.count ? static_cast<int32_t>(runs.size()) : run);
+  }
+  for (int k = 0; k + 1 < t.count; ++k) {
+    const int32_t last = t.firstColumn[static_cast<size_t>(k + 1)] - 1;
+    if (last >= 0 && columns.weight[static_cast<size_t>(last)] != 0) t.blendsIntoNext |= 1u << k;
+  }
+  return t;
+}
+
+}  // namespace
+
 ScaleMaps MakeScaleMaps(int sourceWidth, int sourceHeight, int outWidth, int outHeight) {
   ScaleMaps m;
   m.sourceWidth = sourceWidth;
@@ -97,6 +126,7 @@ ScaleMaps MakeScaleMaps(int sourceWidth, int sourceHeight, int outWidth, int out
   m.columns = MakeScaleAxis(sourceWidth, m.picture.enlargeX, m.picture.width);
   m.rows = MakeScaleAxis(sourceHeight, m.picture.enlargeY, m.picture.height);
   m.runs = MakeColumnRuns(m.columns);
+  m.tiles = MakeColumnTiles(sourceWidth, m.columns, m.runs);
   return m;
 }
 
@@ -135,8 +165,10 @@ namespace {
 
 // A source row through the colour table, across by the column runs: each run repeats one
 // colour, and mixes it with the next where the fit is not whole.
-void ExpandRow(const ScaleMaps& m, const uint8_t* source, const ColourTable& table, uint32_t* out) {
-  for (const ColumnRun& run : m.runs) {
+void ExpandRow(const ColumnRun* runs, const ColumnRun* end, const uint8_t* source,
+               const ColourTable& table, uint32_t* out) {
+  for (const ColumnRun* at = runs; at != end; ++at) {
+    const ColumnRun& run = *at;
     const uint8_t number = source[run.source];
     const uint32_t a = table[number];
     for (uint16_t k = 0; k < run.solid; ++k) *out++ = a;
@@ -171,16 +203,22 @@ struct HeldRows {
   }
 };
 
+// Rows are built in the columns x0..x1-1 of the picture (those of runs firstRun..endRun-1) only;
+// pointers to rows are to their column 0.
 struct RowSource {
   const ScaleMaps& m;
   const uint8_t* source;
   const ColourTable& colours;
   ScaleScratch& scratch;
   HeldRows held;
+  size_t x0, x1;
+  const ColumnRun* firstRun;
+  const ColumnRun* endRun;
 
   const uint32_t* Expanded(int32_t y, uint32_t* into) {
     if (const uint32_t* done = held.Find(y)) return done;
-    ExpandRow(m, source + static_cast<ptrdiff_t>(y) * m.sourceWidth, colours, into);
+    ExpandRow(firstRun, endRun, source + static_cast<ptrdiff_t>(y) * m.sourceWidth, colours,
+              into + x0);
     held.Keep(y, into);
     return into;
   }
@@ -190,34 +228,50 @@ struct RowSource {
 };
 
 // An output row that falls on one source row.
-void SharpRow(RowSource& from, int32_t y, uint32_t* row, size_t width) {
+void SharpRow(RowSource& from, int32_t y, uint32_t* row) {
   const uint32_t* done = from.held.Find(y);
   if (done != nullptr) {
-    std::memcpy(row, done, width * sizeof(uint32_t));
+    std::memcpy(row + from.x0, done + from.x0, (from.x1 - from.x0) * sizeof(uint32_t));
   } else {
     from.Expanded(y, row);
   }
 }
 
 // An output row between source rows y and y + 1.
-void BlendedRow(RowSource& from, int32_t y, uint16_t weight, uint32_t* row, size_t width) {
+void BlendedRow(RowSource& from, int32_t y, uint16_t weight, uint32_t* row) {
   const uint32_t* a = from.held.Find(y);
   const uint32_t* b = from.held.Find(y + 1);
   if (a == nullptr) a = from.Expanded(y, from.ScratchBesides(b));
   if (b == nullptr) b = from.Expanded(y + 1, from.ScratchBesides(a));
-  BlendRows(a, b, row, width, weight);
+  BlendRows(a + from.x0, b + from.x0, row + from.x0, from.x1 - from.x0, weight);
 }
 
 }  // namespace
 
 void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours, uint32_t* out,
-               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end) {
+               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end, int firstTile,
+               int endTile) {
   const PictureGeometry& g = m.picture;
   const auto width = static_cast<size_t>(g.width);
-  if (width == 0 || g.height == 0) return;
+  const ColumnTiles& tiles = m.tiles;
+  firstTile = std::max(firstTile, 0);
+  endTile = std::min(endTile, tiles.count);
+  if (width == 0 || g.height == 0 || firstTile >= endTile) return;
   scratch.rowA.resize(width);
   scratch.rowB.resize(width);
-  RowSource from{m, source, colours, scratch, {}};
+  const auto tile = [](const std::vector<int32_t>& at, int k) {
+    return static_cast<size_t>(at[static_cast<size_t>(k)]);
+  };
+  RowSource from{m,
+                 source,
+                 colours,
+                 scratch,
+                 {},
+                 tile(tiles.firstColumn, firstTile),
+                 tile(tiles.firstColumn, endTile),
+                 m.runs.data() + tile(tiles.firstRun, firstTile),
+                 m.runs.data() + tile(tiles.firstRun, endTile)};
+  const size_t span = from.x1 - from.x0;
   uint32_t* top = out + static_cast<ptrdiff_t>(g.y) * pitch + g.x;
   for (int r = std::max(first, 0); r < std::min(end, g.height); ++r) {
     uint32_t* row = top + static_cast<ptrdiff_t>(r) * pitch;
@@ -225,11 +279,11 @@ void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& col
     const int32_t y = m.rows.source[at];
     const uint16_t weight = m.rows.weight[at];
     if (r > first && y == m.rows.source[at - 1] && weight == m.rows.weight[at - 1]) {
-      std::memcpy(row, row - pitch, width * sizeof(uint32_t));  // a row that repeats
+      std::memcpy(row + from.x0, row - pitch + from.x0, span * sizeof(uint32_t));  // repeats
     } else if (weight == 0) {
-      SharpRow(from, y, row, width);
+      SharpRow(from, y, row);
     } else {
-      BlendedRow(from, y, weight, row, width);
+      BlendedRow(from, y, weight, row);
     }
   }
 }

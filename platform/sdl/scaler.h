@@ -50,6 +50,17 @@ struct ColumnRun {
 };
 std::vector<ColumnRun> MakeColumnRuns(const ScaleAxis& columns);
 
+// The picture's columns in tiles of whole source columns, so that a frame whose changes lie in
+// a few places is drawn there only.
+inline constexpr int kMostTiles = 32;  // a tile's bit in a 32-bit mask
+struct ColumnTiles {
+  int width = 1;  // source columns a tile
+  int count = 0;
+  std::vector<int32_t> firstColumn;  // count + 1: the picture's output column each tile begins at
+  std::vector<int32_t> firstRun;     // count + 1: the column run each tile begins at
+  uint32_t blendsIntoNext = 0;       // bit t: tile t's last output column takes from tile t + 1
+};
+
 // Worked out when the window's or the frame's size changes.
 struct ScaleMaps {
   int sourceWidth = 0, sourceHeight = 0;
@@ -57,6 +68,7 @@ struct ScaleMaps {
   PictureGeometry picture;
   ScaleAxis columns, rows;
   std::vector<ColumnRun> runs;  // the columns, as the rows are built
+  ColumnTiles tiles;
 };
 ScaleMaps MakeScaleMaps(int sourceWidth, int sourceHeight, int outWidth, int outHeight);
 bool MapsFit(const ScaleMaps& m, int sourceWidth, int sourceHeight, int outWidth, int outHeight);
@@ -80,10 +92,11 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t count
 void FillBorders(const ScaleMaps& m, uint32_t* out, ptrdiff_t pitch, uint32_t black);
 // Scales the picture's output rows first..end-1 (counted from the picture's top) of `source`
 // (sourceWidth x sourceHeight colour numbers, each below kColourSlots) into `out` (outWidth x
-// outHeight, `pitch` pixels a row). Each distinct output row is built once; rows that repeat are
-// copied.
+// outHeight, `pitch` pixels a row), in the columns of tiles firstTile..endTile-1 (all of them by
+// default). Each distinct output row is built once; rows that repeat are copied.
 void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours, uint32_t* out,
-               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end);
+               ptrdiff_t pitch, ScaleScratch& scratch, int first, int end, int firstTile = 0,
+               int endTile = kMostTiles);
 // The whole picture; with `fillBorders` the outside of the picture too.
 void ScaleFrame(const ScaleMaps& m, const uint8_t* source, const ColourTable& colours,
                 uint32_t* out, ptrdiff_t pitch, ScaleScratch& scratch, bool fillBorders,

@@ -1,5 +1,6 @@
-// Drawing on the window surface: the frame numbered, then only the rows that look different
-// from what the surface shows converted and scaled (the whole window after it was spoilt).
+// Drawing on the window surface: the frame numbered, then only the tiles of rows that look
+// different from what the surface shows converted and scaled (the whole window after it was
+// spoilt).
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -35,66 +36,98 @@ uint32_t NumbersHeld(const uint8_t* row, size_t width) {
   return holds;
 }
 
-// Which source rows look different from what the surface shows: their pixels changed, or they
-// hold a number whose colour changed. The numbers each row holds are kept up to date meanwhile.
-void FindChangedRows(SurfacePresenter& s) {
+// The numbers each tile of source row y holds.
+void NoteNumbersHeld(SurfacePresenter& s, size_t y) {
+  const ColumnTiles& tiles = s.maps.tiles;
+  const auto width = static_cast<size_t>(s.now.width);
+  const uint8_t* row = &s.now.numbers[y * width];
+  for (int t = 0; t < tiles.count; ++t) {
+    const size_t x0 = static_cast<size_t>(t) * static_cast<size_t>(tiles.width);
+    const size_t x1 = std::min(x0 + static_cast<size_t>(tiles.width), width);
+    s.tileHolds[y * static_cast<size_t>(tiles.count) + static_cast<size_t>(t)] =
+        NumbersHeld(row + x0, x1 - x0);
+  }
+}
+
+// Which tiles of which source rows look different from what the surface shows: their pixels
+// changed, or they hold a number whose colour changed. The numbers each tile holds are kept up to
+// date meanwhile.
+void FindChangedTiles(SurfacePresenter& s) {
   uint32_t changedColours = 0;
   for (size_t k = 0; k < kColourSlots; ++k) {
     if (s.colours[k] != s.drawnColours[k]) changedColours |= 1u << k;
   }
+  const ColumnTiles& tiles = s.maps.tiles;
+  const auto count = static_cast<size_t>(tiles.count);
   const auto width = static_cast<size_t>(s.now.width);
   const auto height = static_cast<size_t>(s.now.height);
-  s.rowHolds.resize(height);
   s.rowChanged.assign(height, 0);
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* row = &s.now.numbers[y * width];
-    const bool pixels = std::memcmp(row, &s.drawn.numbers[y * width], width) != 0;
-    if (pixels) s.rowHolds[y] = NumbersHeld(row, width);
-    s.rowChanged[y] = pixels || (s.rowHolds[y] & changedColours) != 0 ? 1 : 0;
+    if (std::memcmp(row, &s.drawn.numbers[y * width], width) != 0) NoteNumbersHeld(s, y);
+    uint32_t changed = 0;
+    for (size_t t = 0; t < count; ++t) {
+      const size_t x0 = t * static_cast<size_t>(tiles.width);
+      const size_t n = std::min(static_cast<size_t>(tiles.width), width - x0);
+      const bool pixels = std::memcmp(row + x0, &s.drawn.numbers[y * width + x0], n) != 0;
+      if (pixels || (s.tileHolds[y * count + t] & changedColours) != 0) changed |= 1u << t;
+    }
+    // A tile whose last column blends with the next tile's first changes with it.
+    s.rowChanged[y] = changed | ((changed >> 1) & tiles.blendsIntoNext);
   }
 }
 
-bool OutputRowChanged(const SurfacePresenter& s, size_t r) {
+// The tiles of output row r that changed.
+uint32_t OutputRowChanged(const SurfacePresenter& s, size_t r) {
   const auto y = static_cast<size_t>(s.maps.rows.source[r]);
-  return s.rowChanged[y] != 0 || (s.maps.rows.weight[r] != 0 && s.rowChanged[y + 1] != 0);
+  return s.rowChanged[y] | (s.maps.rows.weight[r] != 0 ? s.rowChanged[y + 1] : 0);
 }
 
-// Bands of output rows closer than this are put as one: each band is a request to the server.
-constexpr int kBandGap = 8;
-
-// The picture's output rows that changed, as bands of the window.
+// Each stretch of output rows whose tiles changed alike, in rectangles of neighbouring tiles:
+// the parts of the window to draw and to put.
 void FindChangedBands(SurfacePresenter& s) {
   s.bands.clear();
+  s.bandTiles.clear();
   const PictureGeometry& g = s.maps.picture;
-  for (int r = 0; r < g.height; ++r) {
-    if (!OutputRowChanged(s, static_cast<size_t>(r))) continue;
-    SDL_Rect* last = s.bands.empty() ? nullptr : &s.bands.back();
-    if (last != nullptr && g.y + r - (last->y + last->h) <= kBandGap) {
-      last->h = g.y + r + 1 - last->y;
-    } else {
-      s.bands.push_back({g.x, g.y + r, g.width, 1});
+  const ColumnTiles& tiles = s.maps.tiles;
+  int r = 0;
+  while (r < g.height) {
+    const uint32_t mask = OutputRowChanged(s, static_cast<size_t>(r));
+    int end = r + 1;
+    while (end < g.height && OutputRowChanged(s, static_cast<size_t>(end)) == mask) ++end;
+    for (int t = 0; t < tiles.count;) {
+      if ((mask >> t & 1u) == 0) {
+        ++t;
+        continue;
+      }
+      int last = t + 1;
+      while (last < tiles.count && (mask >> last & 1u) != 0) ++last;
+      const int x0 = tiles.firstColumn[static_cast<size_t>(t)];
+      const int x1 = tiles.firstColumn[static_cast<size_t>(last)];
+      s.bands.push_back({g.x + x0, g.y + r, x1 - x0, end - r});
+      s.bandTiles.push_back({t, last});
+      t = last;
     }
+    r = end;
   }
 }
 
 void DrawEverything(SurfacePresenter& s, uint32_t* pixels, ptrdiff_t pitch, uint32_t black) {
   ScaleFrame(s.maps, s.now.numbers.data(), s.colours, pixels, pitch, s.scratch, true, black);
-  const auto width = static_cast<size_t>(s.now.width);
-  s.rowHolds.resize(static_cast<size_t>(s.now.height));
-  for (size_t y = 0; y < s.rowHolds.size(); ++y) {
-    s.rowHolds[y] = NumbersHeld(&s.now.numbers[y * width], width);
-  }
+  s.tileHolds.resize(static_cast<size_t>(s.now.height) * static_cast<size_t>(s.maps.tiles.count));
+  for (size_t y = 0; y < static_cast<size_t>(s.now.height); ++y) NoteNumbersHeld(s, y);
   s.bands.clear();
   s.everything = true;
 }
 
 void DrawChanges(SurfacePresenter& s, uint32_t* pixels, ptrdiff_t pitch) {
-  FindChangedRows(s);
+  FindChangedTiles(s);
   FindChangedBands(s);
   const int top = s.maps.picture.y;
-  for (const SDL_Rect& band : s.bands) {
+  for (size_t k = 0; k < s.bands.size(); ++k) {
+    const SDL_Rect& band = s.bands[k];
     ScaleRows(s.maps, s.now.numbers.data(), s.colours, pixels, pitch, s.scratch, band.y - top,
-              band.y - top + band.h);
+              band.y - top + band.h, s.bandTiles[k].first, s.bandTiles[k].second);
   }
   s.everything = false;
 }

@@ -2,8 +2,39 @@
 // SDL shows them, with no OpenGL anywhere (framebuffer acceleration is off). Where OpenGL is a
 // software rasterizer this costs a small part of what the renderer does. Only the bands of the
 // window that changed are handed to SDL.
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_platform.h"
+
+void SayPresentTimes(const PresentTimes& t) {
+  if (!t.wanted || t.frames == 0) return;
+  std::fprintf(stderr,
+               "merry20: presented %" PRIu64
+               " frames on the window surface: %.1f us drawing and "
+               "%.0f window pixels put a frame\n",
+               t.frames, static_cast<double>(t.drawNanos) / 1e3 / static_cast<double>(t.frames),
+               static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames));
+}
+
+namespace {
+
+void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_clock::duration took,
+               int outW, int outH) {
+  ++t.frames;
+  t.drawNanos +=
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  if (s.everything) {
+    t.pixelsPut += static_cast<uint64_t>(outW) * static_cast<uint64_t>(outH);
+    return;
+  }
+  for (const SDL_Rect& band : s.bands)
+    t.pixelsPut += static_cast<uint64_t>(band.w) * static_cast<uint64_t>(band.h);
+}
+
+}  // namespace
 
 void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything) {
   int outW = 0, outH = 0;
@@ -17,7 +48,10 @@ void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, b
   s.tooLargeSaid = false;
   // SDL makes a new surface after every change of the window's size; otherwise the same.
   SDL_Surface* surface = SDL_GetWindowSurface(p.window);
-  if (surface == nullptr || !DrawOnSurface(s, surface, frame, everything)) return;
+  if (surface == nullptr) return;
+  const auto start = std::chrono::steady_clock::now();
+  if (!DrawOnSurface(s, surface, frame, everything)) return;
+  if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
   if (s.everything) {
     SDL_UpdateWindowSurface(p.window);
   } else if (!s.bands.empty()) {

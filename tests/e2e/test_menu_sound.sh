@@ -47,7 +47,9 @@ cycles=$(python3 "$sound" count "$music" "$JINGLES" "$NOTE_MS" --before "$TUNE")
 
 silent="$E2E_DIR/silent.raw"
 record_menu "$silent" "" 3   # past the first wrap, at pass 64 (about 2.1 s)
-python3 "$sound" check "$silent" "$recorded" || fail "the sound is not the 48 kHz float mono stream asked for"
+# With nothing to play the output rests after a quarter of a second: its device is closed, and
+# the stream ends there.
+python3 "$sound" check "$silent" 0.25 || fail "the silent menu's stream is not a quarter second of 48 kHz float mono"
 heard=$(python3 "$sound" tones "$silent" | wc -l)
 [ "$heard" -eq 0 ] || fail "without S the menu played $heard tones"
 echo "PASS"

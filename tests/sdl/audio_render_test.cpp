@@ -2,10 +2,13 @@
 // aliasing of high notes, and the audio callback filling the formats a device may give.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "console/speaker_voice.h"
@@ -192,6 +195,46 @@ TEST(AudioFormatTest, RefusesAFormatItCannotFill) {
   obtained.format = AUDIO_S16SYS;
   obtained.freq = 0;
   EXPECT_FALSE(PrepareAudioFormat(a, c, obtained));
+}
+
+// A device that keeps waking while paused (SDL's dummy driver does) is closed while nothing plays,
+// and opened again for the next tone, which still takes its whole time on the clock.
+TEST(AudioRestTest, AnIdleDeviceClosesAndTheNextToneOpensItAgain) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  Console c;
+  SdlPlatform p;
+  AttachSdlPlatform(p, c);
+  AudioOutput a;
+  a.restEvent = SDL_RegisterEvents(1);
+  p.audio = &a;
+  StartSilentTimeBase(p);
+  OpenAudioInBackground(a, c, p.silent);
+  const auto rested = [&a] {
+    SDL_Event event;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+      if (SDL_WaitEventTimeout(&event, 50) != 0 && event.type == a.restEvent) {
+        RestAudio(a);
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(rested()) << "nothing plays: the output rests";
+  EXPECT_EQ(a.device, 0u) << "and its device is closed";
+  const uint64_t before = ClockPeriods(c);
+  PlayTone(c, 440, 0.5);
+  PlayTone(c, 880, 0.5);  // waits until the first tone is in its last period
+  EXPECT_GE(ClockPeriods(c), before + 8u) << "the tones take their time on the clock";
+  while (!a.openerDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_NE(a.device, 0u) << "the tone opened the device again";
+  ASSERT_TRUE(rested()) << "and once it has ended the output rests again";
+  EXPECT_EQ(a.device, 0u);
+  CloseAudio(a);
+  StopSilentTimeBase(p);
+  SDL_Quit();
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
