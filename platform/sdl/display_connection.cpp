@@ -91,15 +91,31 @@ void EndOnDisplayLoss() {
   dlclose(xlib);  // the library stays loaded: SDL holds it
 }
 
+// SDL takes the handler it finds when it starts as the one to put back when it ends, and then
+// closes its connections; a refusal still on its way (a wake-up sent to a window just destroyed)
+// would reach Xlib's own handler there, which ends the process. So the refusals' handler is in
+// place before SDL starts, in the library SDL will load.
+void IgnoreRefusalsFromTheStart() {
+  if (Setting("DISPLAY").empty()) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW);
+  if (xlib == nullptr) return;
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+  if (setErrorHandler != nullptr) setErrorHandler(RequestRefused);
+  // Kept loaded: the handler lives in it until the process ends.
+}
+
 #else
 
 void EndOnDisplayLoss() {}
+void IgnoreRefusalsFromTheStart() {}
 
 #endif
 
 }  // namespace
 
 bool StartVideo() {
+  IgnoreRefusalsFromTheStart();
   HushDisplayProbe(true);  // our own line names the display when none answers
   const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   HushDisplayProbe(false);
