@@ -6,11 +6,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,6 +54,9 @@ struct ChildRun {
   std::string errors;
 };
 
+// The exit status of a child whose body ended in an exception.
+constexpr int kExceptionInChild = 123;
+
 // Runs `body` in a child process whose standard error is collected; `body` gives the exit status.
 inline ChildRun RunInChild(const std::function<int()>& body) {
   int pipeEnds[2];
@@ -63,7 +67,15 @@ inline ChildRun RunInChild(const std::function<int()>& body) {
     close(pipeEnds[0]);
     dup2(pipeEnds[1], STDERR_FILENO);
     close(pipeEnds[1]);
-    const int status = body();
+    // Whatever happens, the child ends here: it never goes on with the tests of its parent.
+    int status = kExceptionInChild;
+    try {
+      status = body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "an exception ended the child: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "an exception ended the child\n");
+    }
     fflush(nullptr);
     _exit(status);
   }
@@ -101,7 +113,13 @@ inline ChildRun RunInFolder(const std::filesystem::path& folder, const std::func
 inline void CheckInFolder(const std::filesystem::path& folder,
                           const std::function<void()>& checks) {
   const ChildRun run = RunInFolder(folder, [&] {
-    checks();
+    try {
+      checks();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "C++ exception with description \"" << e.what() << "\" thrown in the checks";
+    } catch (...) {
+      ADD_FAILURE() << "Unknown C++ exception thrown in the checks";
+    }
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
   EXPECT_EQ(run.status, 0) << "checks failed in the child working in " << folder << "\n"
