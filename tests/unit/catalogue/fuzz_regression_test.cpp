@@ -24,7 +24,7 @@ class FuzzedListingTest : public ::testing::TestWithParam<ListingCase> {
 // child working in the test's folder.
 TEST_P(FuzzedListingTest, ListsAsTheRulesOfTheListSay) {
   CheckInFolder(dir.path(),
-                [this] { EXPECT_EQ(fuzz_catalogue::CheckListing(GetParam().bytes, false), ""); });
+                [] { EXPECT_EQ(fuzz_catalogue::CheckListing(GetParam().bytes, false), ""); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
