@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scaler.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -73,21 +74,15 @@ std::string FirstDifference(const Frame& f, SDL_Surface* surface) {
   return "";
 }
 
+// The runs work on a catalogue of their own: in a child working in a fresh folder.
 class SurfaceFramesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder =
-        std::filesystem::temp_directory_path() / ("surface-frames-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-  }
-  void TearDown() override {
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
+  void ExpectFullPictures(const HeadlessRun& run, int width, int height) {
+    test_support::CheckInFolder(folder.path(), [&] { ExpectFullPicturesHere(run, width, height); });
   }
 
   // Draws every frame of `run` on one surface as the window does and compares each.
-  void ExpectFullPictures(const HeadlessRun& run, int width, int height) {
+  static void ExpectFullPicturesHere(const HeadlessRun& run, int width, int height) {
     const std::vector<Frame> frames = FramesOf(run);
     ASSERT_GT(frames.size(), 3u) << run.tail << " " << run.keys;
     SDL_Surface* surface =
@@ -106,7 +101,7 @@ class SurfaceFramesTest : public ::testing::Test {
     SDL_FreeSurface(surface);
   }
 
-  std::filesystem::path folder;
+  test_support::TempDirectory folder{"surface-frames"};
 };
 
 TEST_F(SurfaceFramesTest, EveryBackgroundAsAFullConversionShowsIt) {

@@ -41,9 +41,9 @@ TEST(StoreFieldTest, PadsWithBlanksAndCutsAtThirtyCharacters) {
 class CatalogueFileTest : public CatalogueTest {};
 
 TEST_F(CatalogueFileTest, OpeningCreatesAMissingCatalogueEmptyAndCloseOnExec) {
-  ASSERT_FALSE(std::filesystem::exists(kCatalogueFileName));
+  ASSERT_FALSE(std::filesystem::exists(Here(kCatalogueFileName)));
   OpenCatalogue(c, catalogue);
-  EXPECT_TRUE(std::filesystem::exists(kCatalogueFileName));
+  EXPECT_TRUE(std::filesystem::exists(Here(kCatalogueFileName)));
   EXPECT_EQ(CatalogueLength(c, catalogue), 0);
   const int flags = fcntl(catalogue.file.fd, F_GETFD);
   EXPECT_NE(flags & FD_CLOEXEC, 0) << "a launched game must not inherit the catalogue";
@@ -71,7 +71,7 @@ TEST_F(CatalogueFileTest, WritingARecordPastTheEndLengthensTheFile) {
 }
 
 TEST_F(CatalogueFileTest, AFileThatCannotBeOpenedRaisesItsFileError) {
-  std::filesystem::create_directory(kCatalogueFileName);  // a directory in the file's place
+  std::filesystem::create_directory(Here(kCatalogueFileName));  // a directory in the file's place
   try {
     OpenCatalogue(c, catalogue);
     FAIL() << "no error raised";
@@ -83,16 +83,16 @@ TEST_F(CatalogueFileTest, AFileThatCannotBeOpenedRaisesItsFileError) {
 
 TEST_F(CatalogueFileTest, TheRemovalReplacesTheFileAndKeepsItsAccessRights) {
   WriteCatalogue(NumberedRecords(3));
-  ASSERT_EQ(chmod(kCatalogueFileName, 0640), 0);
+  ASSERT_EQ(chmod(Here(kCatalogueFileName).c_str(), 0640), 0);
   ShowMenu();
   RemoveGame(c, catalogue, 2);
   EXPECT_EQ(CatalogueOnDisk(), Record("Game 1", "run1") + Record("Game 3", "run3"));
   struct stat st {};
-  ASSERT_EQ(stat(kCatalogueFileName, &st), 0);
+  ASSERT_EQ(stat(Here(kCatalogueFileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // The open catalogue is the new file, and nothing else is left beside it.
   EXPECT_EQ(CatalogueLength(c, catalogue), 120);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);
 }

@@ -1,4 +1,4 @@
-// What the catalogue's tests share: a temporary current directory holding the catalogue file,
+// What the catalogue's tests share: a temporary folder holding the catalogue file,
 // records built from texts, and a console on the headless platform with the menu on it.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -24,35 +25,16 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
+#include "tests/support/test_folder.h"
 
 namespace catalogue_test {
 
-// Makes a fresh directory the current one for the lifetime of the object.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merry-cat.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    close(fd_);
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  int fd() const { return fd_; }  // the catalogue's routines are given the folder this way
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-  int fd_ = -1;
-};
+using test_support::CheckInFolder;
+using test_support::ChildRun;
+using test_support::EnterFolderInChild;
+using test_support::RunInChild;
+using test_support::RunInFolder;
+using test_support::TempDirectory;
 
 // One 60-byte record: both texts padded with blanks to 30 characters.
 inline std::string Record(std::string_view name, std::string_view path) {
@@ -89,22 +71,22 @@ inline std::string ReadFileBytes(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteCatalogue(const std::string& bytes) {
-  WriteFileBytes(kCatalogueFileName, bytes);
+// The catalogue file of `folder`.
+inline void WriteCatalogue(const std::filesystem::path& folder, const std::string& bytes) {
+  WriteFileBytes(folder / kCatalogueFileName, bytes);
 }
 // What a missing catalogue reads as: unlike an empty file, it equals no catalogue a test expects.
 inline constexpr const char* kNoCatalogueFile = "(no catalogue file)";
 
-inline std::string CatalogueOnDisk() {
-  if (!std::filesystem::exists(std::filesystem::symlink_status(kCatalogueFileName))) {
-    return kNoCatalogueFile;
-  }
-  return ReadFileBytes(kCatalogueFileName);
+inline std::string CatalogueOnDisk(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kCatalogueFileName;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file))) return kNoCatalogueFile;
+  return ReadFileBytes(file);
 }
 
 // The names of the entries in the file, blanks trimmed at the end.
-inline std::vector<std::string> NamesOnDisk() {
-  const std::string bytes = CatalogueOnDisk();
+inline std::vector<std::string> NamesOnDisk(const std::filesystem::path& folder) {
+  const std::string bytes = CatalogueOnDisk(folder);
   std::vector<std::string> names;
   for (size_t at = 0; at + 60 <= bytes.size(); at += 60) {
     std::string name = bytes.substr(at, 30);
@@ -114,43 +96,18 @@ inline std::vector<std::string> NamesOnDisk() {
   return names;
 }
 
-// What a child run gave: its exit status (or -signal) and what it wrote to standard error.
-struct ChildRun {
-  int status = 0;
-  std::string errors;
-};
-
-// Runs `body` in a child process whose standard error is collected; `body` gives the exit status.
-inline ChildRun RunInChild(const std::function<int()>& body) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {-1000, "no pipe"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    dup2(pipeEnds[1], STDERR_FILENO);
-    close(pipeEnds[1]);
-    _exit(body());
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    run.errors.append(buffer, static_cast<size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return run;
-}
-
-// The launcher with the keys of `script`, in the current directory: its exit status.
-inline int RunLauncherWithKeys(std::string_view script) {
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(script);
-  h.untilPeriod = SecondsToPeriods(60);
-  return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
+// The launcher with the keys of `script`: its exit status. It runs in a child working in `folder`,
+// where it finds its catalogue and runs its games.
+inline int RunLauncherWithKeys(const std::filesystem::path& folder, std::string_view script) {
+  const ChildRun run = RunInFolder(folder, [script] {
+    Console c;
+    Headless h;
+    h.keys = ParseKeyScript(script);
+    h.untilPeriod = SecondsToPeriods(60);
+    return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
+  });
+  std::cerr << run.errors;  // as the launcher would have said it here
+  return run.status;
 }
 
 // The menu as start-up builds it: frame and list on page 1, shown in one step, then drawing on
@@ -183,8 +140,18 @@ class CatalogueTest : public ::testing::Test {
     h.untilPeriod = SecondsToPeriods(600);  // a test waiting for keys that never come stops
   }
 
-  void TearDown() override {
+  void TearDown() override { ExpectLooksTaken(); }
+  void ExpectLooksTaken() const {
     EXPECT_TRUE(h.atPeriod.empty()) << "a look at the screen was planned but never happened";
+  }
+
+  // Runs `checks` in a child working in the test's folder, as the launcher works in its folder
+  // and runs its games there; the looks planned in the child must happen there too.
+  void InTestFolder(const std::function<void()>& checks) {
+    CheckInFolder(dir.path(), [&] {
+      checks();
+      ExpectLooksTaken();
+    });
   }
 
   // Start-up's drawing: frame and list on page 1, shown in one step, then drawing on page 0.
@@ -259,6 +226,14 @@ class CatalogueTest : public ::testing::Test {
   std::vector<uint8_t> ShownPage() const {
     return c.display.pages[static_cast<size_t>(c.display.shownPage)];
   }
+
+  // Files of the test's folder.
+  std::filesystem::path Here(const std::filesystem::path& name) const { return dir.Here(name); }
+  void WriteCatalogue(const std::string& bytes) const {
+    catalogue_test::WriteCatalogue(dir.path(), bytes);
+  }
+  std::string CatalogueOnDisk() const { return catalogue_test::CatalogueOnDisk(dir.path()); }
+  std::vector<std::string> NamesOnDisk() const { return catalogue_test::NamesOnDisk(dir.path()); }
 
   TempDirectory dir;
   Console c;

@@ -19,7 +19,7 @@ class ListCatalogueTest : public CatalogueTest {
 TEST_F(ListCatalogueTest, NoFileGivesAnEmptyListAndAnEmptyFile) {
   List();
   EXPECT_EQ(catalogue.gameCount, 0);
-  EXPECT_TRUE(std::filesystem::exists(kCatalogueFileName));
+  EXPECT_TRUE(std::filesystem::exists(Here(kCatalogueFileName)));
   EXPECT_EQ(CatalogueOnDisk(), "");
   EXPECT_TRUE(WorkAreaBlank());
   EXPECT_EQ(c.display.textColour, 15) << "the colour stays when nothing is listed";

@@ -46,7 +46,7 @@ int InjectedLock(int folder) {
 
 class CatalogueLockTest : public ::testing::Test {
  protected:
-  // The catalogue's folder is a folder below the current directory, given as a descriptor.
+  // The catalogue's folder is a folder below the test's folder, given as a descriptor.
   CatalogueLockTest() {
     fs::create_directory(dir.path() / "games");
     folder_ = open((dir.path() / "games").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -178,16 +178,19 @@ TEST_F(CatalogueLockTest, ALinkPointedElsewhereWhileTheLockIsTakenIsFollowedToIt
   }
 }
 
-// The storage's folder is the descriptor it was given, not the current directory.
+// The storage's folder is the descriptor it was given, not the current directory: here a child
+// working in the folder above it.
 TEST_F(CatalogueLockTest, TheFileIsTheOneOfTheGivenFolderNotOfTheCurrentDirectory) {
-  lockBehaviour = TryFolderLock;
-  ASSERT_FALSE(OpenCatalogueFile(file).failed());
-  ASSERT_FALSE(AppendEntry(file, Entry("Doom", "doom")).error.failed());
-  ASSERT_FALSE(AppendEntry(file, Entry("Quake", "quake")).error.failed());
-  ASSERT_FALSE(RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).failed());
-  EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake"));
-  EXPECT_EQ(ReadEntry(file, 1).value.name, Entry("Quake", "quake").name);
-  EXPECT_FALSE(fs::exists(kCatalogueFileName));
+  CheckInFolder(dir.path(), [&] {
+    lockBehaviour = TryFolderLock;
+    ASSERT_FALSE(OpenCatalogueFile(file).failed());
+    ASSERT_FALSE(AppendEntry(file, Entry("Doom", "doom")).error.failed());
+    ASSERT_FALSE(AppendEntry(file, Entry("Quake", "quake")).error.failed());
+    ASSERT_FALSE(RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).failed());
+    EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake"));
+    EXPECT_EQ(ReadEntry(file, 1).value.name, Entry("Quake", "quake").name);
+  });
+  EXPECT_FALSE(fs::exists(dir.Here(kCatalogueFileName)));
 }
 
 }  // namespace

@@ -41,31 +41,35 @@ TEST_F(ChooseGameTest, AsksForTheNumberInTheKeyBar) {
 }
 
 TEST_F(ChooseGameTest, EscOrAnyAnswerButYesGoesBackToTheMenuAsItWas) {
-  Open(Record("Marker", "touch launched"));
-  for (const char* keys : {"1<Esc>", "1<Enter><Esc>", "1<Enter>n<Enter>", "1<Enter><Enter>"}) {
-    Type(keys);
-    EXPECT_FALSE(Choose()) << keys;
-    EXPECT_EQ(ShownPage(), menuScreen) << keys;
-  }
-  EXPECT_FALSE(std::filesystem::exists("launched"));
-  EXPECT_EQ(h.windowHides, 0);
+  InTestFolder([&] {
+    Open(Record("Marker", "touch launched"));
+    for (const char* keys : {"1<Esc>", "1<Enter><Esc>", "1<Enter>n<Enter>", "1<Enter><Enter>"}) {
+      Type(keys);
+      EXPECT_FALSE(Choose()) << keys;
+      EXPECT_EQ(ShownPage(), menuScreen) << keys;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Here("launched")));
+    EXPECT_EQ(h.windowHides, 0);
+  });
 }
 
 class InvalidChoiceTest : public ChooseGameTest,
                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(InvalidChoiceTest, ShowsTheMessageAndGoesBackToTheMenuWithoutLaunching) {
-  Open(Record("One", "touch launched") + Record("Two", "touch launched"));
-  Type(std::string(GetParam()) + "<Enter>y<Enter>");
-  LookAfterLastKey(0.5, [&] {
-    EXPECT_EQ(Row(5), "   " + std::string(kInvalidNumberMessage));
-    EXPECT_EQ(Row(7), "") << "the list is cleared away";
-    EXPECT_EQ(Beeps(), 1);
+  InTestFolder([&] {
+    Open(Record("One", "touch launched") + Record("Two", "touch launched"));
+    Type(std::string(GetParam()) + "<Enter>y<Enter>");
+    LookAfterLastKey(0.5, [&] {
+      EXPECT_EQ(Row(5), "   " + std::string(kInvalidNumberMessage));
+      EXPECT_EQ(Row(7), "") << "the list is cleared away";
+      EXPECT_EQ(Beeps(), 1);
+    });
+    Type("<wait:1><Space>");
+    EXPECT_FALSE(Choose());
+    EXPECT_EQ(ShownPage(), menuScreen);
+    EXPECT_FALSE(std::filesystem::exists(Here("launched")));
   });
-  Type("<wait:1><Space>");
-  EXPECT_FALSE(Choose());
-  EXPECT_EQ(ShownPage(), menuScreen);
-  EXPECT_FALSE(std::filesystem::exists("launched"));
 }
 
 // "3" to "12" have no record in a catalogue of two games.
@@ -73,22 +77,26 @@ INSTANTIATE_TEST_SUITE_P(Numbers, InvalidChoiceTest,
                          ::testing::Values("0", "01", " 1", "1 ", "13", "x", "", "3", "12"));
 
 TEST_F(ChooseGameTest, TheChosenCommandLineRunsInTheShellAsTypedAndTheLauncherRestarts) {
-  // Blanks at the ends go; quotes, inner blanks and the shell's & stay the shell's business.
-  Open(Record("Other", "touch wrong") + Record("Marker", R"( echo "a b">'m 1'&wait;echo>m2)"));
-  Type("2<Enter>y<Enter>");
-  EXPECT_TRUE(Choose());
-  EXPECT_EQ(ReadFileBytes("m 1"), "a b\n");
-  EXPECT_EQ(ReadFileBytes("m2"), "\n");
-  EXPECT_FALSE(std::filesystem::exists("wrong"));
-  EXPECT_EQ(h.windowHides, 1) << "the game has the screen while it runs";
-  EXPECT_FALSE(h.windowHidden);
+  InTestFolder([&] {
+    // Blanks at the ends go; quotes, inner blanks and the shell's & stay the shell's business.
+    Open(Record("Other", "touch wrong") + Record("Marker", R"( echo "a b">'m 1'&wait;echo>m2)"));
+    Type("2<Enter>y<Enter>");
+    EXPECT_TRUE(Choose());
+    EXPECT_EQ(ReadFileBytes(Here("m 1")), "a b\n");
+    EXPECT_EQ(ReadFileBytes(Here("m2")), "\n");
+    EXPECT_FALSE(std::filesystem::exists(Here("wrong")));
+    EXPECT_EQ(h.windowHides, 1) << "the game has the screen while it runs";
+    EXPECT_FALSE(h.windowHidden);
+  });
 }
 
 TEST_F(ChooseGameTest, AnEntryThatIsNotListedStillLaunchesItsCommand) {
-  Open(Record("One", "true") + std::string(1, '\0') + Record("Hidden", "touch hidden").substr(1));
-  Type("2<Enter>Y<Enter>");
-  EXPECT_TRUE(Choose());
-  EXPECT_TRUE(std::filesystem::exists("hidden"));
+  InTestFolder([&] {
+    Open(Record("One", "true") + std::string(1, '\0') + Record("Hidden", "touch hidden").substr(1));
+    Type("2<Enter>Y<Enter>");
+    EXPECT_TRUE(Choose());
+    EXPECT_TRUE(std::filesystem::exists(Here("hidden")));
+  });
 }
 
 }  // namespace

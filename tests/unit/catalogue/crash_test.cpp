@@ -28,8 +28,8 @@ class CatalogueCrashTest : public ::testing::Test {
 };
 
 // One child: the menu, a word to the parent, the removal of game 5 (the dialog with its keys
-// and the rewrite), another word, and the listing again.
-pid_t StartRemover(int toParent) {
+// and the rewrite), another word, and the listing again. The catalogue is the one of `folder`.
+pid_t StartRemover(int folder, int toParent) {
   const pid_t child = fork();
   if (child != 0) return child;
   Console c;
@@ -38,6 +38,7 @@ pid_t StartRemover(int toParent) {
   h.keys = ParseKeyScript("5<Enter>y<Enter>");
   for (ScriptedKey& key : h.keys) key.atPeriod = 0;  // typed ahead: no time passes in the dialog
   Catalogue catalogue;
+  catalogue.file.folder = folder;
   ShowMenuOn(c, catalogue);
   if (write(toParent, "r", 1) != 1) _exit(3);
   RemoveGameDialog(c, catalogue);
@@ -48,7 +49,7 @@ pid_t StartRemover(int toParent) {
 }
 
 // The other launcher: the menu, a word to the parent, then on the parent's word an add.
-pid_t StartAdder(int toParent, int fromParent) {
+pid_t StartAdder(int folder, int toParent, int fromParent) {
   const pid_t child = fork();
   if (child != 0) return child;
   Console c;
@@ -57,6 +58,7 @@ pid_t StartAdder(int toParent, int fromParent) {
   h.keys = ParseKeyScript("Added<Enter>added<Enter>y<Enter>");
   for (ScriptedKey& key : h.keys) key.atPeriod = 0;
   Catalogue catalogue;
+  catalogue.file.folder = folder;
   ShowMenuOn(c, catalogue);
   char word = 0;
   if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
@@ -72,20 +74,22 @@ struct Outcome {
   Clock::duration removal{};  // from the first word to the second
 };
 
-// Starts the children on the catalogue `before`, kills the remover `delay` after its first word
-// (never, when `delay` is negative) and tells what became of the catalogue once every child ended.
-Outcome RemoveOnce(bool adder, const std::string& before, Clock::duration delay) {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+// Starts the children on the catalogue `before` in `dir`, kills the remover `delay` after its first
+// word (never, when `delay` is negative) and tells what became of the catalogue once every child
+// ended.
+Outcome RemoveOnce(const TempDirectory& dir, bool adder, const std::string& before,
+                   Clock::duration delay) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     std::filesystem::remove(entry.path());  // also a new file a killed child left half-written
   }
-  WriteCatalogue(before);
+  WriteCatalogue(dir.path(), before);
   Outcome outcome;
   int go[2] = {-1, -1}, adderReady[2] = {-1, -1};
   pid_t adderChild = -1;
   char word = 0;
   if (adder) {
     if (pipe(go) != 0 || pipe(adderReady) != 0) return outcome;
-    adderChild = StartAdder(adderReady[1], go[0]);
+    adderChild = StartAdder(dir.fd(), adderReady[1], go[0]);
     close(adderReady[1]);
     close(go[0]);
     EXPECT_EQ(read(adderReady[0], &word, 1), 1);
@@ -93,7 +97,7 @@ Outcome RemoveOnce(bool adder, const std::string& before, Clock::duration delay)
   }
   int words[2];
   if (pipe(words) != 0) return outcome;
-  const pid_t child = StartRemover(words[1]);
+  const pid_t child = StartRemover(dir.fd(), words[1]);
   close(words[1]);
   EXPECT_EQ(read(words[0], &word, 1), 1);
   const Clock::time_point ready = Clock::now();
@@ -118,9 +122,9 @@ Outcome RemoveOnce(bool adder, const std::string& before, Clock::duration delay)
     waitpid(adderChild, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the add did not finish";
   }
-  outcome.catalogue = CatalogueOnDisk();
+  outcome.catalogue = CatalogueOnDisk(dir.path());
   // What a killed removal leaves beside the catalogue carries the name only it makes.
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename();
     EXPECT_TRUE(name == kCatalogueFileName ||
                 std::regex_match(name, std::regex(R"(\.MERRYMKR\.DAT\.merry20-[A-Za-z0-9]{6})")))
@@ -133,7 +137,7 @@ Outcome RemoveOnce(bool adder, const std::string& before, Clock::duration delay)
 // the removal was going on; with `adder`, a second launcher that listed the catalogue before adds
 // a game at the same moment as each removal starts. Every catalogue left behind must be the old
 // or the new one, whole, with the added game after either when there was an adder.
-void KillRemovalsAtEveryMoment(bool adder) {
+void KillRemovalsAtEveryMoment(const TempDirectory& dir, bool adder) {
   // With an adder there must be room for its game.
   const std::string before = NumberedRecords(adder ? 11 : 12);
   const std::string after = before.substr(0, 4 * 60) + before.substr(5 * 60);
@@ -144,7 +148,7 @@ void KillRemovalsAtEveryMoment(bool adder) {
   // How long a removal takes when nobody kills it: the middle of a few runs.
   std::vector<Clock::duration> removals;
   for (int i = 0; i < 7; ++i) {
-    const Outcome whole = RemoveOnce(adder, before, Clock::duration(-1));
+    const Outcome whole = RemoveOnce(dir, adder, before, Clock::duration(-1));
     ASSERT_EQ(whole.catalogue, removed);
     removals.push_back(whole.removal);
   }
@@ -156,7 +160,7 @@ void KillRemovalsAtEveryMoment(bool adder) {
   int runs = 0, killedDuring = 0, sawBefore = 0, sawAfter = 0;
   for (; killedDuring < 200 && runs < 3000; ++runs) {
     const Clock::duration delay = removal * 11 / 10 * (runs % 100) / 100;
-    const Outcome outcome = RemoveOnce(adder, before, delay);
+    const Outcome outcome = RemoveOnce(dir, adder, before, delay);
     if (outcome.killed && !outcome.finished) {
       ++killedDuring;
       sawBefore += outcome.catalogue == old ? 1 : 0;
@@ -179,22 +183,21 @@ void KillRemovalsAtEveryMoment(bool adder) {
 }
 
 TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalogue) {
-  KillRemovalsAtEveryMoment(false);
+  KillRemovalsAtEveryMoment(dir, false);
 }
 
 TEST_F(CatalogueCrashTest, AnAddBesideAKilledRemovalIsNeverLost) {
-  KillRemovalsAtEveryMoment(true);
+  KillRemovalsAtEveryMoment(dir, true);
 }
 
-// Mounts a small file system of its own over the current directory (in a mount namespace of
-// the child's own) and fills it up. False when the host does not allow that.
+// Mounts a small file system of its own over the folder `here` (in a mount namespace of the
+// child's own) and fills it up. False when the host does not allow that.
 bool FillUpAFileSystemHere(const std::filesystem::path& here) {
   if (unshare(CLONE_NEWNS) != 0) return false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
   if (mount("merry-full", here.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
-  if (chdir(here.c_str()) != 0) return false;
-  WriteCatalogue(NumberedRecords(12));
-  const int filler = open("filler", O_WRONLY | O_CREAT, 0644);
+  WriteCatalogue(here, NumberedRecords(12));
+  const int filler = open((here / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
   const std::string block(4096, 'f');
   while (write(filler, block.data(), block.size()) > 0) {
   }
@@ -210,14 +213,14 @@ TEST_F(CatalogueCrashTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCata
     if (!FillUpAFileSystemHere(here)) {
       // Without the right to mount, a limit on the file size stands in for the full disk.
       signal(SIGXFSZ, SIG_IGN);
-      WriteCatalogue(NumberedRecords(12));
+      WriteCatalogue(here, NumberedRecords(12));
       const rlimit limit{600, 600};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return kSkipped;
     }
-    const int status = RunLauncherWithKeys("t5<Enter>y<Enter><wait:1>k");
+    const int status = RunLauncherWithKeys(here, "t5<Enter>y<Enter><wait:1>k");
     if (status != 255) return 1;
-    if (CatalogueOnDisk() != NumberedRecords(12)) return 2;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (CatalogueOnDisk(here) != NumberedRecords(12)) return 2;
+    for (const auto& entry : std::filesystem::directory_iterator(here)) {
       const std::string name = entry.path().filename().string();
       if (name != kCatalogueFileName && name != "filler") return 3;  // a new file left behind
     }
@@ -231,12 +234,12 @@ TEST_F(CatalogueCrashTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCata
 TEST_F(CatalogueCrashTest, AFailedAppendLeavesTheCatalogueAsLongAsItWas) {
   const ChildRun run = RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
-    WriteCatalogue(NumberedRecords(2));
+    WriteCatalogue(dir.path(), NumberedRecords(2));
     const rlimit limit{150, 150};  // room for half of the third record
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return kSkipped;
-    const int status = RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>k");
+    const int status = RunLauncherWithKeys(dir.path(), "aDoom<Enter>doom<Enter>y<Enter><wait:1>k");
     if (status != 255) return 1;
-    if (CatalogueOnDisk() != NumberedRecords(2)) return 2;
+    if (CatalogueOnDisk(dir.path()) != NumberedRecords(2)) return 2;
     return 0;
   });
   if (run.status == kSkipped) GTEST_SKIP() << "cannot limit the file size here";
@@ -246,13 +249,16 @@ TEST_F(CatalogueCrashTest, AFailedAppendLeavesTheCatalogueAsLongAsItWas) {
 
 TEST_F(CatalogueCrashTest, ARemovalInADirectoryThatCannotBeWrittenKeepsTheCatalogue) {
   const ChildRun run = RunInChild([&] {
-    WriteCatalogue(NumberedRecords(3));
+    WriteCatalogue(dir.path(), NumberedRecords(3));
     // The catalogue itself may be written; only no new file may be made beside it.
-    if (chmod(kCatalogueFileName, 0666) != 0 || chmod(".", 0555) != 0) return kSkipped;
+    if (chmod(dir.Here(kCatalogueFileName).c_str(), 0666) != 0 ||
+        chmod(dir.path().c_str(), 0555) != 0) {
+      return kSkipped;
+    }
     if (geteuid() == 0 && setuid(65534) != 0) return kSkipped;  // root may write anywhere
-    const int status = RunLauncherWithKeys("t1<Enter>y<Enter><wait:1>k");
+    const int status = RunLauncherWithKeys(dir.path(), "t1<Enter>y<Enter><wait:1>k");
     if (status != 255) return 1;
-    if (CatalogueOnDisk() != NumberedRecords(3)) return 2;
+    if (CatalogueOnDisk(dir.path()) != NumberedRecords(3)) return 2;
     return 0;
   });
   chmod(dir.path().c_str(), 0755);

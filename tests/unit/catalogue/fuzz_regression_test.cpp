@@ -20,8 +20,11 @@ class FuzzedListingTest : public ::testing::TestWithParam<ListingCase> {
   TempDirectory dir;
 };
 
+// The checks of the fuzz targets work on the catalogue of the current directory: they run in a
+// child working in the test's folder.
 TEST_P(FuzzedListingTest, ListsAsTheRulesOfTheListSay) {
-  EXPECT_EQ(fuzz_catalogue::CheckListing(GetParam().bytes, false), "");
+  CheckInFolder(dir.path(),
+                [] { EXPECT_EQ(fuzz_catalogue::CheckListing(GetParam().bytes, false), ""); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FuzzedListingCheck, AMissingFileIsCreatedEmpty) {
   TempDirectory dir;
-  EXPECT_EQ(fuzz_catalogue::CheckListing("", true), "");
-  EXPECT_EQ(CatalogueOnDisk(), "");
+  CheckInFolder(dir.path(), [] { EXPECT_EQ(fuzz_catalogue::CheckListing("", true), ""); });
+  EXPECT_EQ(CatalogueOnDisk(dir.path()), "");
 }
 
 TEST(FuzzedListingCheck, HalvesOfRecordsRoundToTheEvenCount) {
@@ -89,10 +92,12 @@ class FuzzedDialogTest : public ::testing::TestWithParam<DialogCase> {
 
 TEST_P(FuzzedDialogTest, EndsInItsOwnWaysAndChangesTheCatalogueOnlyAsTheDialogsDo) {
   const std::vector<uint8_t>& input = GetParam().input;
-  EXPECT_EQ(
-      fuzz_dialog::CheckDialogRun(fuzz_dialog::DecodeInput(input.data(), input.size()), nullptr),
-      "");
-  EXPECT_EQ(NamesOnDisk(), GetParam().namesAfter);
+  CheckInFolder(dir.path(), [&] {
+    EXPECT_EQ(
+        fuzz_dialog::CheckDialogRun(fuzz_dialog::DecodeInput(input.data(), input.size()), nullptr),
+        "");
+  });
+  EXPECT_EQ(NamesOnDisk(dir.path()), GetParam().namesAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

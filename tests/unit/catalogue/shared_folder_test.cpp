@@ -23,11 +23,11 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The launcher with `keys` in a child process, run on the virtual clock alone: waits for
-// another program's lock pass at once.
-ChildRun RunLauncherInVirtualTime(const std::string& keys,
+// The launcher with `keys` in a child process working in `folder`, run on the virtual clock
+// alone: waits for another program's lock pass at once.
+ChildRun RunLauncherInVirtualTime(const fs::path& folder, const std::string& keys,
                                   std::function<void(Console&, Headless&)> prepare = {}) {
-  return RunInChild([&] {
+  return RunInFolder(folder, [&] {
     Console c;
     Headless h;
     h.outsideInRealTime = false;
@@ -97,7 +97,7 @@ class ForeignLockTest : public ::testing::Test {
  protected:
   ForeignLockTest() {
     chmod(dir.path().c_str(), 0755);  // another user may open it, as in a shared folder
-    WriteCatalogue(NumberedRecords(2));
+    WriteCatalogue(dir.path(), NumberedRecords(2));
   }
   std::string Folder() const { return fs::canonical(dir.path()).string(); }
 
@@ -112,7 +112,8 @@ TEST_F(ForeignLockTest, AnAddGivesUpWithinTenSecondsAndLeavesTheCatalogueAsItWas
   // The report's key comes 10.6 s after the confirmation; the report throws away keys typed
   // before it, so the launcher ends with 255 only if it gave up within about ten seconds.
   {
-    const ChildRun run = RunLauncherInVirtualTime(std::string(kAddKeys) + "<wait:10.6>k");
+    const ChildRun run =
+        RunLauncherInVirtualTime(dir.path(), std::string(kAddKeys) + "<wait:10.6>k");
     EXPECT_EQ(run.status, 255) << run.errors;
     EXPECT_TRUE(Contains(run.errors,
                          "merry20: the catalogue is locked by another program: waiting for the "
@@ -124,7 +125,7 @@ TEST_F(ForeignLockTest, AnAddGivesUpWithinTenSecondsAndLeavesTheCatalogueAsItWas
         << run.errors;
     EXPECT_TRUE(Contains(run.errors, "Permission denied in AddGameDialog (error 70)"))
         << run.errors;
-    EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
+    EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2));
   }
 }
 
@@ -132,13 +133,13 @@ TEST_F(ForeignLockTest, ARemovalGoesOnOnceTheLockIsFree) {
   ForeignLock other(dir.path());
   ASSERT_TRUE(other.held()) << "the other program did not take the lock";
   // The other program ends 3 s after the confirmation: the removal is made then.
-  const ChildRun run =
-      RunLauncherInVirtualTime("t1<Enter>y<Enter><wait:4>q", [&](Console&, Headless& h) {
+  const ChildRun run = RunLauncherInVirtualTime(
+      dir.path(), "t1<Enter>y<Enter><wait:4>q", [&](Console&, Headless& h) {
         h.atPeriod.emplace_back(SecondsToPeriods(3.5), [&](const Frame&) { other.Release(); });
       });
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(Contains(run.errors, "the catalogue is locked by another program")) << run.errors;
-  EXPECT_EQ(CatalogueOnDisk(), Record("Game 2", "run2"));
+  EXPECT_EQ(CatalogueOnDisk(dir.path()), Record("Game 2", "run2"));
 }
 
 // --- Links in a sticky folder that anyone may write to ---
@@ -153,12 +154,12 @@ class StickyFolderTest : public ::testing::Test {
     WriteFileBytes(secret, NumberedRecords(2));
   }
   void Link(const fs::path& to, uid_t owner) {
-    fs::create_symlink(to, kCatalogueFileName);
-    ASSERT_EQ(lchown(kCatalogueFileName, owner, owner), 0);
+    fs::create_symlink(to, dir.Here(kCatalogueFileName));
+    ASSERT_EQ(lchown(dir.Here(kCatalogueFileName).c_str(), owner, owner), 0);
   }
 
   TempDirectory dir;
-  const fs::path elsewhere = fs::absolute("elsewhere");
+  const fs::path elsewhere = dir.Here("elsewhere");
   const fs::path secret = elsewhere / "secret";
 };
 
@@ -167,14 +168,14 @@ TEST_F(StickyFolderTest, AnotherUsersLinkIsNeitherReadNorWrittenNorCreatedThroug
   const fs::path missing = elsewhere / "made";
   for (const fs::path& target : {secret, missing}) {
     std::error_code ignored;
-    fs::remove(kCatalogueFileName, ignored);
+    fs::remove(dir.Here(kCatalogueFileName), ignored);
     Link(target, 65534);
     for (const char* keys :
          {"<wait:1>k", "aX<Enter>x<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
-      const ChildRun run = RunInChild([keys] { return RunLauncherWithKeys(keys); });
+      const ChildRun run = RunInChild([&] { return RunLauncherWithKeys(dir.path(), keys); });
       EXPECT_EQ(run.status, 255) << target << ", keys " << keys << "\n" << run.errors;
       EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT -> " + target.string() +
-                                           ": the link " + fs::current_path().string() +
+                                           ": the link " + fs::canonical(dir.path()).string() +
                                            "/MERRYMKR.DAT belongs to nobody (uid 65534) in a "
                                            "sticky folder anyone may write to, where a link is "
                                            "followed only when it belongs to you or to the "
@@ -191,18 +192,18 @@ TEST_F(StickyFolderTest, AnotherUsersLinkIsNeitherReadNorWrittenNorCreatedThroug
 TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDangling) {
   if (geteuid() != 0) GTEST_SKIP() << "the folder's owner must differ from the link's";
   Link(secret, 0);
-  EXPECT_EQ(RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
+  EXPECT_EQ(RunLauncherWithKeys(dir.path(), "aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
   EXPECT_EQ(ReadFileBytes(secret), NumberedRecords(2) + Record("Doom", "doom"));
-  EXPECT_TRUE(fs::is_symlink(kCatalogueFileName));
+  EXPECT_TRUE(fs::is_symlink(dir.Here(kCatalogueFileName)));
 
   // Dangling: nothing is listed and an add says why; nothing is made.
-  fs::remove(kCatalogueFileName);
+  fs::remove(dir.Here(kCatalogueFileName));
   const fs::path missing = elsewhere / "made";
   Link(missing, 0);
-  const ChildRun quiet = RunInChild([] { return RunLauncherWithKeys("<wait:1>q"); });
+  const ChildRun quiet = RunInChild([&] { return RunLauncherWithKeys(dir.path(), "<wait:1>q"); });
   EXPECT_EQ(quiet.status, 0) << quiet.errors;
-  const ChildRun add =
-      RunInChild([] { return RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>k"); });
+  const ChildRun add = RunInChild(
+      [&] { return RunLauncherWithKeys(dir.path(), "aDoom<Enter>doom<Enter>y<Enter><wait:1>k"); });
   EXPECT_EQ(add.status, 255) << add.errors;
   EXPECT_TRUE(Contains(add.errors, "a catalogue is not made through a link that leads nowhere"))
       << add.errors;
@@ -214,16 +215,17 @@ TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDang
 
 TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
   TempDirectory dir;
-  fs::create_directory("other");
-  WriteCatalogue(NumberedRecords(2));
-  fs::create_hard_link(kCatalogueFileName, "other/MERRYMKR.DAT");
-  const auto inode = [](const char* name) {
+  const fs::path mine = dir.Here(kCatalogueFileName), other = dir.Here("other/MERRYMKR.DAT");
+  fs::create_directory(dir.Here("other"));
+  WriteCatalogue(dir.path(), NumberedRecords(2));
+  fs::create_hard_link(mine, other);
+  const auto inode = [](const fs::path& name) {
     struct stat st {};
-    return stat(name, &st) == 0 ? st.st_ino : 0;
+    return stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
   };
-  const ino_t before = inode(kCatalogueFileName);
+  const ino_t before = inode(mine);
   // Listed: game 1 is chosen and its command goes to the shell.
-  const ChildRun launch = RunInChild([] {
+  const ChildRun launch = RunInFolder(dir.path(), [] {
     Console c;
     Headless h;
     h.keys = ParseKeyScript("x1<Enter>y<Enter><wait:1>x");
@@ -234,7 +236,7 @@ TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
   EXPECT_TRUE(Contains(launch.errors, "run1")) << launch.errors;
   for (const char* keys :
        {"aDoom<Enter>doom<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k"}) {
-    const ChildRun change = RunInChild([keys] { return RunLauncherWithKeys(keys); });
+    const ChildRun change = RunInChild([&] { return RunLauncherWithKeys(dir.path(), keys); });
     EXPECT_EQ(change.status, 255) << keys << "\n" << change.errors;
     EXPECT_TRUE(Contains(change.errors,
                          "merry20: MERRYMKR.DAT: the file has 2 hard links, and a "
@@ -242,19 +244,20 @@ TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
                          "one file and make the other names symbolic links to it"))
         << change.errors;
     EXPECT_TRUE(Contains(change.errors, "Path/File access error in")) << change.errors;
-    EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
-    EXPECT_EQ(inode(kCatalogueFileName), before);
-    EXPECT_EQ(inode("other/MERRYMKR.DAT"), before);
+    EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2));
+    EXPECT_EQ(inode(mine), before);
+    EXPECT_EQ(inode(other), before);
   }
   // As the README says: the other name made a symbolic link to the one file; a change there then
   // changes the file both names show.
-  const std::string target = fs::absolute(kCatalogueFileName).string();
-  ASSERT_EQ(std::system(("cd other && ln -sf " + target + " MERRYMKR.DAT").c_str()), 0);
-  fs::current_path("other");
-  EXPECT_EQ(RunLauncherWithKeys("aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
-  fs::current_path("..");
-  EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2) + Record("Doom", "doom"));
-  EXPECT_TRUE(fs::is_symlink("other/MERRYMKR.DAT"));
+  const std::string target = mine.string();
+  ASSERT_EQ(
+      std::system(("cd '" + dir.Here("other").string() + "' && ln -sf " + target + " MERRYMKR.DAT")
+                      .c_str()),
+      0);
+  EXPECT_EQ(RunLauncherWithKeys(dir.Here("other"), "aDoom<Enter>doom<Enter>y<Enter><wait:1>q"), 0);
+  EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2) + Record("Doom", "doom"));
+  EXPECT_TRUE(fs::is_symlink(other));
 }
 
 }  // namespace

@@ -39,11 +39,12 @@ std::string Joined(std::vector<std::string> names) {
 // "add NAME" and "remove N" (the game listed as number N, or 1 when none is listed) run the
 // dialogs with their keys typed ahead and list the catalogue again, as the menu does, and answer
 // what was done; "check NAMES" compares the file's games with the sorted list and answers "ok".
-[[noreturn]] void Launcher(int requests, int answers) {
+[[noreturn]] void Launcher(const TempDirectory& dir, int requests, int answers) {
   Console c;
   Headless h;
   AttachHeadless(c, h);
   Catalogue catalogue;
+  catalogue.file.folder = dir.fd();
   ShowMenuOn(c, catalogue);
   const auto typeAhead = [&](const std::string& script) {
     // A period apart: the type-ahead buffer holds only so many keys.
@@ -72,7 +73,7 @@ std::string Joined(std::vector<std::string> names) {
       if (RemoveGameDialog(c, catalogue)) listChanged = 1;
       WriteLine(answers, "removed " + name);
     } else if (request.rfind("check ", 0) == 0) {
-      const std::string onDisk = Joined(NamesOnDisk());
+      const std::string onDisk = Joined(NamesOnDisk(dir.path()));
       WriteLine(answers, onDisk == request.substr(6) ? "ok" : "file holds " + onDisk);
     } else {
       _exit(0);
@@ -90,14 +91,14 @@ struct Side {
   int answers = -1;
 };
 
-Side StartLauncher() {
+Side StartLauncher(const TempDirectory& dir) {
   int down[2], up[2];
   if (pipe(down) != 0 || pipe(up) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     close(down[1]);
     close(up[0]);
-    Launcher(down[0], up[1]);
+    Launcher(dir, down[0], up[1]);
   }
   close(down[0]);
   close(up[1]);
@@ -130,9 +131,9 @@ class TwoLaunchersTest : public ::testing::Test {
 };
 
 TEST_F(TwoLaunchersTest, RandomChangesFromBothSidesAtOnceLoseAndDuplicateNothing) {
-  WriteCatalogue(Record("A0", "a0") + Record("B0", "b0") + Record("Both", "both"));
+  WriteCatalogue(dir.path(), Record("A0", "a0") + Record("B0", "b0") + Record("Both", "both"));
   std::multiset<std::string> games = {"A0", "B0", "Both"};
-  Side sides[2] = {StartLauncher(), StartLauncher()};
+  Side sides[2] = {StartLauncher(dir), StartLauncher(dir)};
   const char* sideNames[2] = {"A", "B"};
   std::mt19937 random(20240611);
   int adds = 0, removals = 0, staleRemovals = 0;
@@ -176,7 +177,7 @@ TEST_F(TwoLaunchersTest, RandomChangesFromBothSidesAtOnceLoseAndDuplicateNothing
 // headless runner in the same folder, removes game 1 (a new file takes the catalogue's place).
 // A's game goes into the catalogue as it is now and shows on A's screen.
 TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed) {
-  WriteCatalogue(NumberedRecords(3));
+  WriteCatalogue(dir.path(), NumberedRecords(3));
   int toParent[2], toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
@@ -184,6 +185,7 @@ TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed
   if (a == 0) {
     close(toParent[0]);
     close(toChild[1]);
+    EnterFolderInChild(dir.path());  // A works in the folder, as B does
     Console c;
     Headless h;
     // The name and the command typed, then the confirmation two seconds later; q after it.
@@ -208,10 +210,10 @@ TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed
   close(toChild[0]);
   char word = 0;
   ASSERT_EQ(read(toParent[0], &word, 1), 1) << "A never reached its confirmation";
-  const std::string b =
-      std::string(MERRY_REPLAY) + " --keys 't1<Enter>y<Enter><wait:1>q' --until 30 >/dev/null 2>&1";
+  const std::string b = "cd '" + dir.path().string() + "' && " + MERRY_REPLAY +
+                        " --keys 't1<Enter>y<Enter><wait:1>q' --until 30 >/dev/null 2>&1";
   EXPECT_EQ(std::system(b.c_str()), 0) << "B's removal";
-  EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Game 2", "Game 3"}));
+  EXPECT_EQ(NamesOnDisk(dir.path()), (std::vector<std::string>{"Game 2", "Game 3"}));
   ASSERT_EQ(write(toChild[1], "g", 1), 1);
   close(toChild[1]);
   close(toParent[0]);
@@ -219,7 +221,7 @@ TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed
   waitpid(a, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "A's status " << status << " (9: A does not list its new game as number 3)";
-  EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Game 2", "Game 3", "New"}));
+  EXPECT_EQ(NamesOnDisk(dir.path()), (std::vector<std::string>{"Game 2", "Game 3", "New"}));
 }
 
 }  // namespace

@@ -26,21 +26,21 @@ size_t EntriesIn(const fs::path& folder) {
 class LinkedCatalogueTest : public CatalogueTest {
  protected:
   LinkedCatalogueTest() {
-    fs::create_directory("shared");
+    fs::create_directory(Here("shared"));
     WriteFileBytes(target, NumberedRecords(3));
     chmod(target.c_str(), 0640);
-    fs::create_symlink(fs::absolute(target), kCatalogueFileName);
+    fs::create_symlink(target, Here(kCatalogueFileName));
   }
   void ExpectStillALinkTo(const std::string& bytes) {
-    EXPECT_TRUE(fs::is_symlink(kCatalogueFileName)) << "the link is followed, never replaced";
+    EXPECT_TRUE(fs::is_symlink(Here(kCatalogueFileName))) << "the link is followed, never replaced";
     EXPECT_EQ(ReadFileBytes(target), bytes);
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the target keeps its access rights";
-    EXPECT_EQ(EntriesIn("shared"), 1u) << "nothing left beside the target";
-    EXPECT_EQ(EntriesIn("."), 2u) << "nothing left beside the link";
+    EXPECT_EQ(EntriesIn(Here("shared")), 1u) << "nothing left beside the target";
+    EXPECT_EQ(EntriesIn(dir.path()), 2u) << "nothing left beside the link";
   }
-  const fs::path target = "shared/games.dat";
+  const fs::path target = Here("shared/games.dat");
 };
 
 TEST_F(LinkedCatalogueTest, AnAddAndARemovalChangeTheTargetAndKeepTheLink) {
@@ -72,7 +72,7 @@ TEST_F(LinkedCatalogueTest, ARemovalKeepsTheTargetsOwnerAndGroup) {
 
 struct NotAFileCase {
   const char* what;
-  std::function<void()> make;
+  std::function<void(const fs::path& catalogue)> make;
   const char* stderrLine;
 };
 
@@ -82,12 +82,13 @@ class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {
 };
 
 TEST_P(NotAFileTest, IsNeverReadAsGamesNorRewrittenAndTheReportNamesIt) {
-  GetParam().make();
+  const fs::path catalogueFile = dir.Here(kCatalogueFileName);
+  GetParam().make(catalogueFile);
   struct stat before {};
-  ASSERT_EQ(lstat(kCatalogueFileName, &before), 0);
+  ASSERT_EQ(lstat(catalogueFile.c_str(), &before), 0);
   // The listing ends in the report before anything is read or written, keys or not.
   for (const char* keys : {"<wait:1>k", "aX<Enter>x<Enter>y<Enter><wait:1>k"}) {
-    const ChildRun run = RunInChild([keys] { return RunLauncherWithKeys(keys); });
+    const ChildRun run = RunInChild([&] { return RunLauncherWithKeys(dir.path(), keys); });
     EXPECT_EQ(run.status, 255) << GetParam().what << ", keys " << keys;
     EXPECT_NE(run.errors.find(std::string("merry20: ") + GetParam().stderrLine + "\n"),
               std::string::npos)
@@ -97,22 +98,23 @@ TEST_P(NotAFileTest, IsNeverReadAsGamesNorRewrittenAndTheReportNamesIt) {
         << run.errors;
   }
   struct stat after {};
-  ASSERT_EQ(lstat(kCatalogueFileName, &after), 0);
+  ASSERT_EQ(lstat(catalogueFile.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the name still holds what it held";
   EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(EntriesIn("."), 1u) << "no catalogue was written beside it";
+  EXPECT_EQ(EntriesIn(dir.path()), 1u) << "no catalogue was written beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, NotAFileTest,
-    ::testing::Values(NotAFileCase{"a directory", [] { fs::create_directory(kCatalogueFileName); },
-                                   "MERRYMKR.DAT: Is a directory"},
-                      NotAFileCase{
-                          "a link to /dev/zero",
-                          [] { fs::create_symlink("/dev/zero", kCatalogueFileName); },
-                          "MERRYMKR.DAT -> /dev/zero: Not a regular file but a character device"},
-                      NotAFileCase{"a FIFO", [] { ASSERT_EQ(mkfifo(kCatalogueFileName, 0644), 0); },
-                                   "MERRYMKR.DAT: Not a regular file but a FIFO"}));
+    ::testing::Values(
+        NotAFileCase{"a directory", [](const fs::path& file) { fs::create_directory(file); },
+                     "MERRYMKR.DAT: Is a directory"},
+        NotAFileCase{"a link to /dev/zero",
+                     [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+                     "MERRYMKR.DAT -> /dev/zero: Not a regular file but a character device"},
+        NotAFileCase{"a FIFO",
+                     [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+                     "MERRYMKR.DAT: Not a regular file but a FIFO"}));
 
 // --- A catalogue or a folder that cannot be written ---
 
@@ -126,16 +128,16 @@ class ReadOnlyCatalogueTest : public ::testing::TestWithParam<ReadOnlyCase> {
  protected:
   ReadOnlyCatalogueTest() {
     if (GetParam().catalogueExists) {
-      WriteCatalogue(NumberedRecords(2));
-      chmod(kCatalogueFileName, 0444);
+      WriteCatalogue(dir.path(), NumberedRecords(2));
+      chmod(dir.Here(kCatalogueFileName).c_str(), 0444);
     }
-    chmod(".", GetParam().folderMode);
+    chmod(dir.path().c_str(), GetParam().folderMode);
   }
   ~ReadOnlyCatalogueTest() override { chmod(dir.path().c_str(), 0755); }
 
   // Runs the launcher as an unprivileged user with `keys`; `look` sees the menu's first frame.
   ChildRun RunAsNobody(const std::string& keys, bool expectRestart, int expectStatus) {
-    return RunInChild([&] {
+    return RunInFolder(dir.path(), [&] {
       if (!BecomeUnprivileged()) return kSkipped;
       Console c;
       Headless h;
@@ -154,11 +156,12 @@ class ReadOnlyCatalogueTest : public ::testing::TestWithParam<ReadOnlyCase> {
   }
   void ExpectUnchanged() {
     if (GetParam().catalogueExists) {
-      EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(2));
+      EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2));
     } else {
-      EXPECT_FALSE(fs::exists(kCatalogueFileName));
+      EXPECT_FALSE(fs::exists(dir.Here(kCatalogueFileName)));
     }
-    EXPECT_EQ(EntriesIn("."), GetParam().catalogueExists ? 1u : 0u) << "nothing left beside it";
+    EXPECT_EQ(EntriesIn(dir.path()), GetParam().catalogueExists ? 1u : 0u)
+        << "nothing left beside it";
   }
 
   TempDirectory dir;
@@ -213,8 +216,8 @@ TEST_F(ChangedElsewhereTest, ARemovalTakesTheGameTheUserSawWhereverItIsNow) {
     WriteCatalogue(NumberedRecords(3));
     ShowMenu();
     // Another launcher removes game 1: a new file takes the catalogue's place.
-    WriteFileBytes("new", NumberedRecords(3).substr(60));
-    fs::rename("new", kCatalogueFileName);
+    WriteFileBytes(Here("new"), NumberedRecords(3).substr(60));
+    fs::rename(Here("new"), Here(kCatalogueFileName));
     RemoveGame(c, catalogue, removal.number);
     EXPECT_EQ(NamesOnDisk(), removal.keptNames) << removal.what;
     CloseCatalogue(catalogue);
@@ -224,8 +227,8 @@ TEST_F(ChangedElsewhereTest, ARemovalTakesTheGameTheUserSawWhereverItIsNow) {
 TEST_F(ChangedElsewhereTest, AnAddGoesAfterTheLastRecordOfTheFileAsItIsNow) {
   WriteCatalogue(NumberedRecords(2));
   ShowMenu();
-  WriteFileBytes("new", NumberedRecords(2) + Record("Other", "o"));  // added elsewhere
-  fs::rename("new", kCatalogueFileName);
+  WriteFileBytes(Here("new"), NumberedRecords(2) + Record("Other", "o"));  // added elsewhere
+  fs::rename(Here("new"), Here(kCatalogueFileName));
   EXPECT_TRUE(AppendGame(c, catalogue, Entry("Mine", "mine")));
   EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Game 1", "Game 2", "Other", "Mine"}));
   EXPECT_EQ(catalogue.gameCount, 4);
@@ -239,11 +242,11 @@ TEST_F(ChangedElsewhereTest, AnAddGoesAfterTheLastRecordOfTheFileAsItIsNow) {
 
 TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   WriteCatalogue(NumberedRecords(2));
-  const auto make = [](const std::string& name, int ageSeconds) {
-    WriteFileBytes(name, NumberedRecords(1));
+  const auto make = [this](const std::string& name, int ageSeconds) {
+    WriteFileBytes(Here(name), NumberedRecords(1));
     const timespec when{time(nullptr) + (ageSeconds < 0 ? 3600 : -ageSeconds), 0};
     const timespec times[2] = {when, when};
-    utimensat(AT_FDCWD, name.c_str(), times, 0);
+    utimensat(dir.fd(), name.c_str(), times, 0);
   };
   const std::string mine = ".MERRYMKR.DAT.merry20-";
   make(mine + "a1B2c3", 60);         // a killed removal's: goes
@@ -261,21 +264,23 @@ TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   for (const std::string& name : kept) make(name, 60);
   make(mine + "future", -1);  // newer than this launcher: stays
   make("target", 60);
-  fs::create_symlink("target", mine + "link12");  // a link is not ours: stays
-  fs::create_directory(mine + "dir123");          // stays
-  make(mine + "twoNam", 60);                      // with another name too: stays
-  fs::create_hard_link(mine + "twoNam", "second-name");
+  fs::create_symlink("target", Here(mine + "link12"));  // a link is not ours: stays
+  fs::create_directory(Here(mine + "dir123"));          // stays
+  make(mine + "twoNam", 60);                            // with another name too: stays
+  fs::create_hard_link(Here(mine + "twoNam"), Here("second-name"));
   kept.insert(kept.end(), {mine + "future", "target", mine + "link12", mine + "dir123",
                            mine + "twoNam", "second-name", "MERRYMKR.DAT"});
   if (geteuid() == 0) {  // another user's, in a folder they may write to: stays
     make(mine + "others", 60);
-    ASSERT_EQ(chown((mine + "others").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(Here(mine + "others").c_str(), 65534, 65534), 0);
     kept.push_back(mine + "others");
   }
   ShowMenu();
   ASSERT_TRUE(AppendGame(c, catalogue, Entry("Doom", "doom")));
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename());
+  }
   std::sort(left.begin(), left.end());
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(left, kept);
@@ -287,7 +292,7 @@ TEST_F(CatalogueTest, ARemovalFromATerabyteSparseFileReadsOnlyItsData) {
   WriteCatalogue(NumberedRecords(2));
   const off_t terabyte = off_t{1} << 40;
   const off_t lastRecord = terabyte / 60 * 60;
-  const int fd = open(kCatalogueFileName, O_WRONLY);
+  const int fd = open(Here(kCatalogueFileName).c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const std::string far = Record("Far away", "far");
   if (pwrite(fd, far.data(), far.size(), lastRecord) != 60) {

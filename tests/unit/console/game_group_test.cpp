@@ -65,18 +65,15 @@ class GameGroupTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "merry-group.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    // A game's command line is short: the commands name their files here.
-    before = fs::current_path();
-    fs::current_path(dir);
     AttachHeadless(c, h);
   }
-  void TearDown() override {
-    fs::current_path(before);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   std::string Path(const char* name) const { return (dir / name).string(); }
-  // The game notes its process group.
-  static std::string WritesItsGroup() { return "ps -o pgid= -p $$ > group; "; }
+  // The game enters the test's folder, where its commands name their files (a game's command line
+  // is short), and notes its process group.
+  std::string WritesItsGroup() const {
+    return "cd '" + dir.string() + "' && ps -o pgid= -p $$ > group; ";
+  }
 
   // Runs `command` as a game and ends it with EndRunningGame from another thread once the game
   // has `processes` processes (stopped ones when `stopped`); returns the group and how long
@@ -105,7 +102,6 @@ class GameGroupTest : public ::testing::Test {
   }
 
   fs::path dir;
-  fs::path before;
   Console c;
   Headless h;
 };

@@ -90,11 +90,11 @@ TEST_F(TypedNameTest, ANameWithCentYenAndGuillemetShowsThoseCharacters) {
   for (const char32_t ch : typed) codes += static_cast<char>(CodePage437FromUnicode(ch));
   ASSERT_EQ(codes, "5\x9b \x9d \xaf");
 
-  catalogue_test::WriteCatalogue("");
+  WriteCatalogue("");
   ShowMenu();
   Type(codes + "<Enter>run<Enter>y<Enter>");
   AddGameDialog(c, catalogue);
-  ASSERT_EQ(catalogue_test::CatalogueOnDisk(), catalogue_test::Record(codes, "run"));
+  ASSERT_EQ(CatalogueOnDisk(), catalogue_test::Record(codes, "run"));
   CloseCatalogue(catalogue);
   ShowMenu();
 

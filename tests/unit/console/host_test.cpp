@@ -214,7 +214,7 @@ TEST_F(HostTest, TheRestartedLauncherSeesTheSameArgumentsFromAnyDirectory) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    if (chdir(dir.c_str()) != 0) _exit(126);
+    test_support::EnterFolderInChild(dir);
     setenv("PATH", probe.parent_path().c_str(), 1);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -230,12 +230,13 @@ TEST_F(HostTest, TheRestartedLauncherSeesTheSameArgumentsFromAnyDirectory) {
   EXPECT_EQ(ReadWhole(record), expected + expected);
 }
 
-// The launcher run on the headless platform in a directory of its own with a catalogue.
+// The launcher run on the headless platform in a directory of its own with a catalogue. It works
+// in that folder and runs its games there: the tests run in a child working in it.
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override { h.untilPeriod = SecondsToPeriods(60); }
   HeadlessResult Launch(const std::string& catalogue, const std::string& keys) {
-    catalogue_test::WriteCatalogue(catalogue);
+    catalogue_test::WriteCatalogue(dir.path(), catalogue);
     h.keys = ParseKeyScript(keys);
     return RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); });
   }
@@ -254,12 +255,15 @@ class LaunchTest : public ::testing::Test {
 };
 
 TEST_F(LaunchTest, ACommandWithARedirectionTypedIntoTheAddDialogRunsAsTyped) {
-  std::ofstream("b") << "input\n";
-  const HeadlessResult result =
-      Launch("", "aRedirect<Enter>echo a<lt>b>out<Enter>y<Enter><wait:0.5><Space>1<Enter>y<Enter>");
-  EXPECT_TRUE(result.restartRequested);
-  EXPECT_EQ(catalogue_test::CatalogueOnDisk(), catalogue_test::Record("Redirect", "echo a<b>out"));
-  EXPECT_EQ(catalogue_test::ReadFileBytes("out"), "a\n");
+  std::ofstream(dir.Here("b")) << "input\n";
+  catalogue_test::CheckInFolder(dir.path(), [&] {
+    const HeadlessResult result = Launch(
+        "", "aRedirect<Enter>echo a<lt>b>out<Enter>y<Enter><wait:0.5><Space>1<Enter>y<Enter>");
+    EXPECT_TRUE(result.restartRequested);
+  });
+  EXPECT_EQ(catalogue_test::CatalogueOnDisk(dir.path()),
+            catalogue_test::Record("Redirect", "echo a<b>out"));
+  EXPECT_EQ(catalogue_test::ReadFileBytes(dir.Here("out")), "a\n");
 }
 
 struct NotRunCase {
@@ -274,25 +278,27 @@ void PrintTo(const NotRunCase& n, std::ostream* out) {
 class CommandNotRunTest : public LaunchTest, public ::testing::WithParamInterface<NotRunCase> {};
 
 TEST_P(CommandNotRunTest, TheTextScreenSaysSoUntilAKeyThenTheLauncherStartsAgain) {
-  std::ofstream("notexec") << "#!/bin/sh\ntouch ran\n";
-  fs::permissions("notexec", fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(dir.Here("notexec")) << "#!/bin/sh\ntouch ran\n";
+  fs::permissions(dir.Here("notexec"), fs::perms::owner_read | fs::perms::owner_write);
   // The x comes right after the confirmation: a key typed in that moment does not end the notice.
   const std::string chosen = "<Space>1<Enter>y<Enter>x";
   const double shownAt = 0.1 * static_cast<double>(ParseKeyScript(chosen).size()) + 1.0;
-  bool looked = false;
-  LookAt(shownAt, [&] {
-    looked = true;
-    EXPECT_EQ(c.display.mode, 0);
-    EXPECT_EQ(Row(1), GetParam().message);
-    EXPECT_EQ(Row(2), "Hit any key to return to the menu");
-    EXPECT_EQ(Row(3), "");
+  catalogue_test::CheckInFolder(dir.path(), [&] {
+    bool looked = false;
+    LookAt(shownAt, [&] {
+      looked = true;
+      EXPECT_EQ(c.display.mode, 0);
+      EXPECT_EQ(Row(1), GetParam().message);
+      EXPECT_EQ(Row(2), "Hit any key to return to the menu");
+      EXPECT_EQ(Row(3), "");
+    });
+    const HeadlessResult result =
+        Launch(catalogue_test::Record("Broken", GetParam().command), chosen + "<wait:2><Space>");
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(result.restartRequested);
+    EXPECT_GE(c.speaker.clockPeriods, SecondsToPeriods(shownAt + 1.0)) << "it waited for the key";
   });
-  const HeadlessResult result =
-      Launch(catalogue_test::Record("Broken", GetParam().command), chosen + "<wait:2><Space>");
-  EXPECT_TRUE(looked);
-  EXPECT_TRUE(result.restartRequested);
-  EXPECT_GE(c.speaker.clockPeriods, SecondsToPeriods(shownAt + 1.0)) << "it waited for the key";
-  EXPECT_FALSE(fs::exists("ran"));
+  EXPECT_FALSE(fs::exists(dir.Here("ran")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

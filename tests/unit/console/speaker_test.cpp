@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/speaker_voice.h"
 #include "platform/headless/headless.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -199,12 +200,11 @@ TEST_F(SpeakerTest, ARunsSoundCanBeWrittenAsAWavFile) {
   PlayTone(c, 440, 0.5);
   PlayMusic(c, "L64N51");
   WaitUntilIdle();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "merry_speaker_test.wav").string();
+  const test_support::TempDirectory folder("merry-speaker");  // of this test's process alone
+  const std::string path = folder.Here("sound.wav").string();
   ASSERT_TRUE(WriteSoundWav(Log(), path, 22050));
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::remove(path.c_str());
   const std::vector<float> samples = RenderSoundLog(Log(), 22050);
   ASSERT_EQ(bytes.size(), 44 + 2 * samples.size());
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");

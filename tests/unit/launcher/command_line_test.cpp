@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "launcher/command_line.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -154,17 +155,15 @@ TEST(CommandLine, TheUserFolderIsInTheUsersDataFolder) {
   EXPECT_EQ(UserFolder(nullptr, ""), "");
 }
 
-// Runs in a fresh temporary folder and comes back to the current one afterwards.
+// A fresh temporary folder. Entering folders changes the working folder of the process: the
+// tests enter them in a child that starts in this folder.
 class EnterFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "merry-cd.XXXXXX").string();
     root = std::filesystem::canonical(mkdtemp(pattern.data()));
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(root);
   }
   void TearDown() override {
-    std::filesystem::current_path(previous);
     std::filesystem::remove_all(root);
     if (savedXdg) {
       setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
@@ -176,49 +175,59 @@ class EnterFoldersTest : public ::testing::Test {
     if (const char* value = std::getenv("XDG_DATA_HOME")) savedXdg = value;
     setenv("XDG_DATA_HOME", path.c_str(), 1);
   }
-  std::filesystem::path root, previous;
+  std::filesystem::path root;
   std::optional<std::string> savedXdg;
 };
 
 TEST_F(EnterFoldersTest, FoldersAreEnteredInTurnEachFromTheOneBefore) {
   std::filesystem::create_directories(root / "a" / "b");
-  std::string failure;
-  ASSERT_TRUE(EnterFolders(ParseCommandLine({"-C", "a", "--directory", "b", "S"}), failure))
-      << failure;
-  EXPECT_EQ(std::filesystem::current_path(), root / "a" / "b");
+  test_support::CheckInFolder(root, [&] {
+    std::string failure;
+    ASSERT_TRUE(EnterFolders(ParseCommandLine({"-C", "a", "--directory", "b", "S"}), failure))
+        << failure;
+    EXPECT_EQ(std::filesystem::current_path(), root / "a" / "b");
+  });
 }
 
 TEST_F(EnterFoldersTest, AMissingFolderIsNamedAndNothingChanges) {
-  std::string failure;
-  EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "nowhere"}), failure));
-  EXPECT_EQ(failure, "cannot work in the folder nowhere: No such file or directory");
-  EXPECT_EQ(std::filesystem::current_path(), root);
-  std::ofstream("plain") << "x";
-  EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "plain"}), failure));
-  EXPECT_EQ(failure, "cannot work in the folder plain: Not a directory");
+  std::ofstream(root / "plain") << "x";
+  test_support::CheckInFolder(root, [&] {
+    std::string failure;
+    EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "nowhere"}), failure));
+    EXPECT_EQ(failure, "cannot work in the folder nowhere: No such file or directory");
+    EXPECT_EQ(std::filesystem::current_path(), root);
+    EXPECT_FALSE(EnterFolders(ParseCommandLine({"-C", "plain"}), failure));
+    EXPECT_EQ(failure, "cannot work in the folder plain: Not a directory");
+  });
 }
 
 TEST_F(EnterFoldersTest, TheUserFolderIsMadePrivateWhenMissingAndKeptWhenThere) {
   SetXdgDataHome(root / "data");
-  std::string failure;
-  ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
-  EXPECT_EQ(std::filesystem::current_path(), root / "data" / "merrymakers");
+  test_support::CheckInFolder(root, [&] {
+    std::string failure;
+    ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
+    EXPECT_EQ(std::filesystem::current_path(), root / "data" / "merrymakers");
+  });
   EXPECT_EQ(std::filesystem::status(root / "data" / "merrymakers").permissions(),
             std::filesystem::perms::owner_all);
   std::ofstream(root / "data" / "merrymakers" / "MERRYMKR.DAT") << "kept";
-  std::filesystem::current_path(root);
-  ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
-  EXPECT_TRUE(std::filesystem::exists("MERRYMKR.DAT"));
+  test_support::CheckInFolder(root, [&] {
+    std::string failure;
+    ASSERT_TRUE(EnterFolders(ParseCommandLine({"--user-folder"}), failure)) << failure;
+    EXPECT_TRUE(std::filesystem::exists("MERRYMKR.DAT"));
+  });
 }
 
 TEST_F(EnterFoldersTest, AUserFolderThatCannotBeMadeIsNamed) {
-  std::ofstream("file") << "x";
+  std::ofstream(root / "file") << "x";
   SetXdgDataHome(root / "file");
-  std::string failure;
-  EXPECT_FALSE(EnterFolders(ParseCommandLine({"--user-folder"}), failure));
-  EXPECT_EQ(failure.rfind("cannot make the folder " + (root / "file" / "merrymakers").string(), 0),
-            0u)
-      << failure;
+  test_support::CheckInFolder(root, [&] {
+    std::string failure;
+    EXPECT_FALSE(EnterFolders(ParseCommandLine({"--user-folder"}), failure));
+    EXPECT_EQ(
+        failure.rfind("cannot make the folder " + (root / "file" / "merrymakers").string(), 0), 0u)
+        << failure;
+  });
 }
 
 }  // namespace

@@ -176,14 +176,14 @@ TEST_F(MenuLoopTest, QuitsWithQInEitherCase) {
 class MenuRedrawTest : public MenuLoopTest {
  protected:
   void RenameUnnoticed(int number, const std::string& name) {
-    LookAfterLastKey(0.3, [number, name] {
+    LookAfterLastKey(0.3, [this, number, name] {
       struct stat before {};
-      ASSERT_EQ(stat(kCatalogueFileName, &before), 0);
+      ASSERT_EQ(stat(Here(kCatalogueFileName).c_str(), &before), 0);
       std::string bytes = CatalogueOnDisk();
       bytes.replace(static_cast<size_t>(number - 1) * 60, 60, Record(name, "sneaky"));
       WriteCatalogue(bytes);
       const timespec times[2] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(utimensat(AT_FDCWD, kCatalogueFileName, times, 0), 0);
+      ASSERT_EQ(utimensat(dir.fd(), kCatalogueFileName, times, 0), 0);
     });
   }
   // Passes for a few seconds with no key.
@@ -227,12 +227,12 @@ TEST_F(MenuRedrawTest, AnAddedGameIsListedByExactlyOneRedrawInItsColour) {
 TEST_F(MenuRedrawTest, AChangeMadeElsewhereIsListedWithinASecond) {
   Start(NumberedRecords(2));
   PassForSeconds(0.5);
-  WriteFileBytes("elsewhere", NumberedRecords(2) + Record("Quake", "quake"));
-  std::filesystem::rename("elsewhere", kCatalogueFileName);
+  WriteFileBytes(Here("elsewhere"), NumberedRecords(2) + Record("Quake", "quake"));
+  std::filesystem::rename(Here("elsewhere"), Here(kCatalogueFileName));
   PassForSeconds(1.2);
   EXPECT_EQ(Row(9), " 3 .) Quake");
   EXPECT_EQ(InkOf(9, 9), 4) << "in the entry's own colour";
-  WriteFileBytes(kCatalogueFileName, CatalogueOnDisk() + Record("Doom", "doom"));
+  WriteFileBytes(Here(kCatalogueFileName), CatalogueOnDisk() + Record("Doom", "doom"));
   PassForSeconds(1.2);
   EXPECT_EQ(Row(11), " 4 .) Doom");
   // Nothing changes: the list is not drawn again (the file's look costs a stat a second).
@@ -275,6 +275,8 @@ bool CatalogueHeldOpen() {
   return false;
 }
 
+// The launcher finds its catalogue and runs its games in its working folder: these tests run in a
+// child working in the test's folder.
 class LauncherRunTest : public CatalogueTest {
  protected:
   HeadlessResult RunLauncherWith(std::string_view tail) {
@@ -283,55 +285,61 @@ class LauncherRunTest : public CatalogueTest {
 };
 
 TEST_F(LauncherRunTest, StartUpListsTheCatalogueAndTheMenuRunsUntilQ) {
-  WriteCatalogue(NumberedRecords(3));
-  LookAfterLastKey(1.0, [&] {
-    EXPECT_EQ(Row(9), " 3 .) Game 3");
-    EXPECT_EQ(c.display.drawPage, 0);
+  InTestFolder([&] {
+    WriteCatalogue(NumberedRecords(3));
+    LookAfterLastKey(1.0, [&] {
+      EXPECT_EQ(Row(9), " 3 .) Game 3");
+      EXPECT_EQ(c.display.drawPage, 0);
+    });
+    Type("<wait:1.5>q");
+    const HeadlessResult result = RunLauncherWith("");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.restartRequested);
+    EXPECT_FALSE(CatalogueHeldOpen()) << "the end of the program closes the catalogue";
   });
-  Type("<wait:1.5>q");
-  const HeadlessResult result = RunLauncherWith("");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_FALSE(result.restartRequested);
-  EXPECT_FALSE(CatalogueHeldOpen()) << "the end of the program closes the catalogue";
 }
 
 TEST_F(LauncherRunTest, ALaunchedGameRunsAndTheLauncherAsksToStartAgain) {
-  WriteCatalogue(Record("Marker", "echo ran >marker"));
-  Type("<Space>1<Enter>y<Enter>");
-  const HeadlessResult result = RunLauncherWith("S,2");
-  EXPECT_TRUE(result.restartRequested);
-  EXPECT_EQ(ReadFileBytes("marker"), "ran\n");
+  InTestFolder([&] {
+    WriteCatalogue(Record("Marker", "echo ran >marker"));
+    Type("<Space>1<Enter>y<Enter>");
+    const HeadlessResult result = RunLauncherWith("S,2");
+    EXPECT_TRUE(result.restartRequested);
+    EXPECT_EQ(ReadFileBytes(Here("marker")), "ran\n");
+  });
 }
 
 // Closing the window at any moment of a session ends the program with status 0 and leaves the
 // catalogue whole: as it was, with the game added, or with the game removed too.
 TEST_F(LauncherRunTest, ClosingTheWindowAtAnyMomentEndsCleanlyWithTheCatalogueWhole) {
-  const std::string before = NumberedRecords(2);
-  const std::string added = before + Record("Doom", "doom");
-  const std::string removed = added.substr(60);
-  const std::string session = "aDoom<Enter>doom<Enter>y<Enter><wait:0.5>t1<Enter>y<Enter>";
-  const size_t keys = ParseKeyScript(session).size();
-  for (size_t k = 0; k <= keys; ++k) {
-    for (const double after : {0.0, 0.05}) {
-      Console console;
-      Headless headless;
-      headless.keys = ParseKeyScript(session);
-      headless.untilPeriod = SecondsToPeriods(60);
-      const uint64_t at =
-          (k < keys ? headless.keys[k].atPeriod : SecondsToPeriods(5)) + SecondsToPeriods(after);
-      headless.atPeriod.emplace_back(at, [&console](const Frame&) {
-        console.quitRequested = true;  // what the window does when it is closed
-      });
-      WriteCatalogue(before);
-      const HeadlessResult result =
-          RunHeadless(console, headless, [](Console& con) { RunLauncher(con, ""); });
-      EXPECT_EQ(result.status, 0) << "closed at key " << k << " + " << after << " s";
-      const std::string now = CatalogueOnDisk();
-      EXPECT_TRUE(now == before || now == added || now == removed)
-          << "closed at key " << k << " + " << after << " s";
-      EXPECT_FALSE(CatalogueHeldOpen());
+  InTestFolder([&] {
+    const std::string before = NumberedRecords(2);
+    const std::string added = before + Record("Doom", "doom");
+    const std::string removed = added.substr(60);
+    const std::string session = "aDoom<Enter>doom<Enter>y<Enter><wait:0.5>t1<Enter>y<Enter>";
+    const size_t keys = ParseKeyScript(session).size();
+    for (size_t k = 0; k <= keys; ++k) {
+      for (const double after : {0.0, 0.05}) {
+        Console console;
+        Headless headless;
+        headless.keys = ParseKeyScript(session);
+        headless.untilPeriod = SecondsToPeriods(60);
+        const uint64_t at =
+            (k < keys ? headless.keys[k].atPeriod : SecondsToPeriods(5)) + SecondsToPeriods(after);
+        headless.atPeriod.emplace_back(at, [&console](const Frame&) {
+          console.quitRequested = true;  // what the window does when it is closed
+        });
+        WriteCatalogue(before);
+        const HeadlessResult result =
+            RunHeadless(console, headless, [](Console& con) { RunLauncher(con, ""); });
+        EXPECT_EQ(result.status, 0) << "closed at key " << k << " + " << after << " s";
+        const std::string now = CatalogueOnDisk();
+        EXPECT_TRUE(now == before || now == added || now == removed)
+            << "closed at key " << k << " + " << after << " s";
+        EXPECT_FALSE(CatalogueHeldOpen());
+      }
     }
-  }
+  });
 }
 
 }  // namespace
