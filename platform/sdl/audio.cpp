@@ -117,6 +117,7 @@ void WakeRestingAudio(AudioOutput& a) {
     if (!OpenAudio(a, *a.console)) {
       WithConsoleHeld(*a.console, [&a](HeldConsole& /*held*/) { a.handOverFrom = nullptr; });
     }
+    SDL_TLSCleanup();  // SDL frees its per-thread state only for threads it started itself
     a.openerDone.store(true, std::memory_order_release);
   });
 }
@@ -241,6 +242,7 @@ void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent) {
     a.handOverFrom = &silent;  // read by the callback only after the device has started
     a.silent = &silent;
     if (!OpenAudio(a, c)) a.handOverFrom = nullptr;
+    SDL_TLSCleanup();  // as above
     a.openerDone.store(true, std::memory_order_release);
   });
 }
