@@ -98,10 +98,15 @@ void RunCommand(Console& c, std::string_view command) {
   if (outcome.startError != 0) return RaiseError(c, kIllegalFunctionCall);
   std::string_view reason = NotRunReason(outcome);
   if (reason.empty()) reason = CrashReason(outcome);
-  // After an interactive shell the status is that of the last command the user typed there.
-  if (!reason.empty() && !command.empty() && !QuitRequested(c)) {
+  // After an interactive shell the status is that of the last command the user typed there; a
+  // game the user ended may go down in any way.
+  if (!reason.empty() && !command.empty() && !outcome.endedOnRequest && !QuitRequested(c)) {
     CommandEndNotice(c, command, reason);
   }
+}
+
+void EndRunningGame() {
+  EndRunningShell();
 }
 
 void RestartProgram(Console& c) {

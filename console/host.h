@@ -23,6 +23,11 @@ inline constexpr size_t kLongestCommand = 124;
 // one by which a user ends a program): then the text screen names the command and the reason,
 // and a key is waited for.
 void RunCommand(Console& c, std::string_view command);
+// Ends the game RunCommand is waiting for, with everything it started: SIGTERM to each of its
+// processes, SIGKILL to those still there 3 seconds later. RunCommand returns once all of them
+// are gone, with no notice, and the launcher comes back as after any game. Returns at once and
+// does nothing when no game runs; meant for the window's thread (a hotkey), safe on any thread.
+void EndRunningGame();
 // Winds the program down and asks the platform to start the launcher's own executable afresh
 // with the same arguments (RestartRequest). A quit asked for meanwhile (the window closed, the
 // launcher told to stop while a game ran) ends the program with status 0 instead. Returns only

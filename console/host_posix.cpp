@@ -1,12 +1,26 @@
-// The host system on POSIX: the shell started through posix_spawn, and the launcher's own
-// executable started again by its own path, never looked up by a file name.
+// The host system on POSIX: the shell started through posix_spawn in a process group of its own,
+// which has the terminal while it runs and can be ended with all it started, and the launcher's
+// own executable started again by its own path, never looked up by a file name.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "console/host_system.h"
 
@@ -14,13 +28,239 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr const char* kShell = "/bin/sh";
+
+// A game asked to end gets SIGTERM, and what is left of it SIGKILL this much later.
+constexpr milliseconds kEndGrace{3000};
+// A process that outlives SIGKILL this long is stuck in the kernel: the launcher goes on.
+constexpr milliseconds kKilledGoneLimit{2000};
+// How often the wait looks at the game where nothing tells it: a stop from the terminal, the end
+// where the system has no process descriptors, the group's last processes.
+constexpr milliseconds kLookPeriod{100};
+constexpr milliseconds kGroupLookPeriod{10};
+
+// The game running now, for EndRunningShell on any thread: its process group (0 while none runs),
+// the request, and the event that wakes the wait at once (made with the first game, then kept).
+std::atomic<pid_t> runningGroup{0};
+std::atomic<bool> endRequested{false};
+std::atomic<int> endWake{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
   std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// Whether the launcher was started from a terminal and has it: not when it runs in the
+// background of a shell, whose terminal is not the launcher's to give away.
+bool HasTerminal() {
+  return isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Makes `group` the terminal's foreground group. The launcher may ask from the background (its
+// game has the terminal): SIGTTOU, which would stop it for that, is held back meanwhile.
+void GiveTerminalTo(pid_t group) {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  tcsetpgrp(STDIN_FILENO, group);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The event that wakes the wait when a game is to end, emptied of a request that came too late
+// for the game before.
+int EndWake() {
+  int wake = endWake.load();
+  if (wake < 0) {
+    wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    endWake.store(wake);
+  }
+  uint64_t taken = 0;
+  if (wake >= 0 && read(wake, &taken, sizeof taken) < 0) taken = 0;  // nothing was waiting
+  return wake;
+}
+
+// A descriptor that is readable once the process has ended, or -1 on a system without them.
+int ProcessDescriptor(pid_t process) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, process, 0));
+#else
+  (void)process;
+  return -1;
+#endif
+}
+
+// Starts the shell in a process group of its own, which gets the terminal when `withTerminal`.
+// The group is made, and the terminal given, both in the child before the shell starts and here,
+// so that neither waits on the other: the game reads the terminal from its first instruction,
+// and is in its group when this returns.
+int SpawnShell(std::vector<char*>& argv, bool withTerminal, pid_t& child) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // The game gets the standard streams and nothing else of the launcher's, also no descriptor
+  // that a library opened without close-on-exec (the display connection, the sound device).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+  if (withTerminal) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+#endif
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  // Ctrl+C and Ctrl+\ belong to the game, which gets their default actions.
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &interrupts);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const int error = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  setpgid(child, child);  // refused once the shell runs: it is in its group then
+  // Only while the launcher still has it: a game that handed it on keeps that.
+  if (withTerminal && tcgetpgrp(STDIN_FILENO) == getpgrp()) GiveTerminalTo(child);
+  return 0;
+}
+
+// The shell the launcher waits for, which leads the game's process group.
+struct RunningShell {
+  pid_t group = 0;  // the shell's process id, also the group's
+  int ended = -1;   // readable once the shell has ended; -1 where there is none
+  int wake = -1;    // readable once the game is asked to end; -1 when it could not be made
+  bool withTerminal = false;
+  bool ending = false;  // asked to end: SIGTERM sent
+  bool killed = false;  // SIGKILL sent
+  Clock::time_point killAt;
+};
+
+void BeginEnding(RunningShell& run) {
+  run.ending = true;
+  run.killAt = Clock::now() + kEndGrace;
+  kill(-run.group, SIGTERM);
+  // A stopped process would take the SIGTERM only once it goes on.
+  kill(-run.group, SIGCONT);
+}
+
+// SIGKILL to what is left of a game asked to end, once its time is up.
+void KillWhenDue(RunningShell& run) {
+  if (!run.ending || run.killed || Clock::now() < run.killAt) return;
+  kill(-run.group, SIGKILL);
+  run.killed = true;
+}
+
+// How long the wait may sleep: for ever where the shell's end and the request both wake it.
+int SleepLimit(const RunningShell& run) {
+  milliseconds limit = milliseconds::max();
+  if (run.withTerminal || run.ended < 0 || run.wake < 0) limit = kLookPeriod;
+  if (run.ending && !run.killed) {
+    const auto left = std::chrono::ceil<milliseconds>(run.killAt - Clock::now());
+    limit = std::clamp(left, milliseconds{0}, limit);
+  }
+  return limit == milliseconds::max() ? -1 : static_cast<int>(limit.count());
+}
+
+// Sleeps until the shell may have ended or stopped, or a request to end came, or the limit.
+void SleepUntilSomethingHappens(RunningShell& run) {
+  pollfd watched[2] = {{run.ended, POLLIN, 0}, {run.wake, POLLIN, 0}};
+  if (poll(watched, 2, SleepLimit(run)) > 0 && (watched[1].revents & POLLIN) != 0) {
+    uint64_t taken = 0;
+    if (read(run.wake, &taken, sizeof taken) < 0) taken = 0;  // taken already
+  }
+  if (endRequested.load() && !run.ending) BeginEnding(run);
+  KillWhenDue(run);
+}
+
+// A game stopped from the terminal (Ctrl+Z, a read or a mode change out of turn) goes on at
+// once, with the terminal: the launcher has no job control to resume it later, and a stopped game
+// behind the hidden launcher would look hung. A stop sent on purpose (SIGSTOP) is left to the
+// sender, as is any stop of a game that does not have the terminal.
+void GoOnAfterStop(const RunningShell& run, int signal) {
+  if (!run.withTerminal) return;
+  if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU) return;
+  GiveTerminalTo(run.group);
+  kill(-run.group, SIGCONT);
+}
+
+// Waits for the shell to end, and notes how.
+void WaitForShell(RunningShell& run, ShellOutcome& outcome) {
+  for (;;) {
+    int status = 0;
+    const pid_t seen = waitpid(run.group, &status, WNOHANG | WUNTRACED);
+    if (seen < 0 && errno != EINTR) return;
+    if (seen == run.group && WIFSTOPPED(status)) GoOnAfterStop(run, WSTOPSIG(status));
+    if (seen == run.group && WIFEXITED(status)) {
+      outcome.exitStatus = WEXITSTATUS(status);
+      return;
+    }
+    if (seen == run.group && WIFSIGNALED(status)) {
+      outcome.endSignal = WTERMSIG(status);
+      return;
+    }
+    SleepUntilSomethingHappens(run);
+  }
+}
+
+// Whether /proc/ENTRY is a process of the group that has not ended. An ended one stays until
+// its parent collects it, for the game's orphans init, which in a container may never do so.
+bool IsLiveMember(const char* entry, pid_t group) {
+  const std::string path = std::string("/proc/") + entry + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char stat[512] = {};
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return false;
+  // "PID (NAME) STATE PPID PGRP ...": the name may hold anything, also blanks and parentheses.
+  const char* afterName = std::strrchr(stat, ')');
+  char state = 0;
+  int parent = 0;
+  int processGroup = 0;
+  if (afterName == nullptr ||
+      std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
+    return false;
+  }
+  return processGroup == group && state != 'Z' && state != 'X';
+}
+
+bool GroupHasLiveProcess(pid_t group) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return true;  // no way to tell the ended ones apart
+  bool live = false;
+  while (const dirent* entry = readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    if (IsLiveMember(entry->d_name, group)) {
+      live = true;
+      break;
+    }
+  }
+  closedir(processes);
+  return live;
+}
+
+// After a game asked to end: waits until none of its processes is left (a background one may
+// outlive the shell), killing those still there when the time is up.
+void WaitForGroupToGo(RunningShell& run) {
+  while (GroupHasLiveProcess(run.group)) {
+    KillWhenDue(run);
+    if (run.killed && Clock::now() >= run.killAt + kKilledGoneLimit) return;
+    std::this_thread::sleep_for(kGroupLookPeriod);
+  }
 }
 
 }  // namespace
@@ -32,27 +272,8 @@ ShellOutcome RunShellAndWait(const std::string& command) {
     args.insert(args.end(), {"-c", "--", command});
   }
   std::vector<char*> argv = ArgumentPointers(args);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // The game gets the standard streams and nothing else of the launcher's, also no descriptor
-  // that a library opened without close-on-exec (the display connection, the sound device).
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  // As a shell does while a command runs: Ctrl+C and Ctrl+\ at the terminal belong to the game,
-  // which gets their default actions; the launcher ignores them until the game has ended.
-  sigset_t interrupts;
-  sigemptyset(&interrupts);
-  sigaddset(&interrupts, SIGINT);
-  sigaddset(&interrupts, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &interrupts);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // As a shell does while a command runs: the launcher ignores Ctrl+C and Ctrl+\ until the game
+  // has ended (they reach only the game from the terminal, which the game's group has).
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   struct sigaction oldInterrupt {};
@@ -60,22 +281,36 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
-  pid_t child = 0;
+  RunningShell run;
+  run.wake = EndWake();
+  endRequested.store(false);
+  run.withTerminal = HasTerminal();
   ShellOutcome outcome;
-  outcome.startError = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  outcome.startError = SpawnShell(argv, run.withTerminal, run.group);
   if (outcome.startError == 0) {
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (ended == child && WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
-    if (ended == child && WIFSIGNALED(status)) outcome.endSignal = WTERMSIG(status);
+    run.ended = ProcessDescriptor(run.group);
+    runningGroup.store(run.group);
+    WaitForShell(run, outcome);
+    if (run.ending) WaitForGroupToGo(run);
+    runningGroup.store(0);
+    if (run.ended >= 0) close(run.ended);
+    if (run.withTerminal) GiveTerminalTo(getpgrp());
+    outcome.endedOnRequest = run.ending;
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return outcome;
+}
+
+void EndRunningShell() {
+  if (runningGroup.load() == 0) return;
+  endRequested.store(true);
+  const int wake = endWake.load();
+  if (wake < 0) return;  // the wait looks for the request within its period then
+  const uint64_t one = 1;
+  const ssize_t written = write(wake, &one, sizeof one);
+  (void)
+      written;  // an eventfd write of 1 fails only on overflow, which no number of presses reaches
 }
 
 bool CanStartSelf() {

@@ -8,9 +8,10 @@
 
 // How a command run through the shell ended.
 struct ShellOutcome {
-  int startError = 0;   // the errno value that kept the shell from starting, 0 when it ran
-  int exitStatus = -1;  // the shell's exit status; -1 when it was ended by a signal
-  int endSignal = 0;    // the signal that ended the shell, 0 when it exited
+  int startError = 0;           // the errno value that kept the shell from starting, 0 when it ran
+  int exitStatus = -1;          // the shell's exit status; -1 when it was ended by a signal
+  int endSignal = 0;            // the signal that ended the shell, 0 when it exited
+  bool endedOnRequest = false;  // ended by EndRunningShell
 };
 
 // The exit statuses by which a POSIX shell says it could not run the command: found but not
@@ -26,8 +27,14 @@ inline constexpr int kShellSignalBase = 128;
 std::string_view CrashSignalName(int signal);
 
 // Runs `command` (UTF-8) through the host's shell, or the shell alone when it is empty, and
-// waits for it to end.
+// waits for it to end. The shell runs in a process group of its own, which is the terminal's
+// foreground group meanwhile when the launcher has a terminal; the launcher's group gets the
+// terminal back afterwards.
 ShellOutcome RunShellAndWait(const std::string& command);
+// Asks RunShellAndWait to end the command with every process of its group: SIGTERM now, SIGKILL
+// to those left after 3 seconds; it then returns once none is left. Returns at once, and does
+// nothing when no command runs. Safe on any thread and in a signal handler.
+void EndRunningShell();
 
 // The file to start the launcher again from: the path of its own executable noted at the first
 // start (RememberOwnExecutable) while that is still an executable file, else the image the

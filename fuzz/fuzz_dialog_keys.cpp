@@ -23,6 +23,9 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   return ShellOutcome{0, 0};
 }
 
+// Its games are never ended from the window.
+void EndRunningShell() {}
+
 bool CanStartSelf() {
   return true;
 }
