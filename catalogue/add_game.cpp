@@ -32,7 +32,7 @@ void AddGameDialog(Console& c, Catalogue& catalogue, int16_t& listChanged) {
     if (result == 0) break;
     WriteAt(c, 16, 5, "Is This Correct <y/n> ?");
     SetTextPosition(c, 16, 29);
-    FieldEditor(c, answer, result, 1);
+    FieldEditor(c, answer, result, 1, {FieldPad::kYesNo});
     if (result == 0) break;
     if (UpperCaseLetters(answer) != "Y") {
       name.clear();

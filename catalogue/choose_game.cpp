@@ -28,11 +28,11 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   std::string numberText, answer;
   int16_t result = 0;
   SetTextPosition(c, 22, 36);
-  FieldEditor(c, numberText, result, 2);
+  FieldEditor(c, numberText, result, 2, ListedNumberField(catalogue));
   if (result != 0) {
     WriteAt(c, 23, 6, "Are You Sure <y/n> ?");
     SetTextPosition(c, 23, 27);
-    FieldEditor(c, answer, result, 1);
+    FieldEditor(c, answer, result, 1, {FieldPad::kYesNo});
   }
   if (result == 0 || UpperCaseLetters(answer) != "Y") {
     CopyPage(c, 1, 0);

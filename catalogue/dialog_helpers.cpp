@@ -15,6 +15,10 @@ int GameNumber(std::string_view numberText) {
   return 0;
 }
 
+FieldPad ListedNumberField(const Catalogue& catalogue) {
+  return {FieldPad::kGameNumber, static_cast<int>(catalogue.listed.size())};
+}
+
 void ShowInvalidNumber(Console& c) {
   ClearWorkArea(c);
   Beep(c);

@@ -15,11 +15,11 @@ void RemoveGameDialog(Console& c, Catalogue& catalogue, int16_t& listChanged) {
     WriteAt(c, 18, 56, "Press Esc Key to Quit");
     WriteAt(c, 5, 6, "Type In The Game Number Of The Game you want removed [  ]");
     SetTextPosition(c, 5, 60);
-    FieldEditor(c, numberText, result, 2);
+    FieldEditor(c, numberText, result, 2, ListedNumberField(catalogue));
     if (result == 0) break;
     WriteAt(c, 8, 6, "Is This Correct <y/n> ?");
     SetTextPosition(c, 8, 29);
-    FieldEditor(c, answer, result, 1);
+    FieldEditor(c, answer, result, 1, {FieldPad::kYesNo});
     if (result == 0) break;
     if (UpperCaseLetters(answer) != "Y") {
       numberText.clear();

@@ -30,8 +30,48 @@ const std::map<std::string, std::string, std::less<>>& NamedKeys() {
 
 void DeliverDueKeys(HeldConsole& held, Headless& h) {
   while (h.nextKey < h.keys.size() && h.keys[h.nextKey].atPeriod <= ClockPeriods(held)) {
-    PushKey(held, h.keys[h.nextKey++].key);
+    const ScriptedKey& step = h.keys[h.nextKey++];
+    if (step.taken) continue;
+    if (step.step == ScriptStep::kKey) {
+      PushKey(held, TypedKey{step.key});
+    } else {
+      TakePadStep(held, h, step);
+    }
   }
+  DeliverPadRepeats(held, h);
+}
+
+const std::map<std::string, PadButton, std::less<>>& PadButtonNames() {
+  static const std::map<std::string, PadButton, std::less<>> names{
+      {"a", PadButton::kA},       {"b", PadButton::kB},         {"x", PadButton::kX},
+      {"y", PadButton::kY},       {"back", PadButton::kBack},   {"start", PadButton::kStart},
+      {"up", PadButton::kUp},     {"down", PadButton::kDown},   {"left", PadButton::kLeft},
+      {"right", PadButton::kRight},
+  };
+  return names;
+}
+
+// "pad:a", "pad-down:start", "pad-up:left": the steps of a pad name, none for another name, and
+// `known` false for a pad name with an unknown button.
+std::vector<ScriptStep> PadSteps(std::string_view name, PadButton& button, bool& known) {
+  std::vector<ScriptStep> steps;
+  std::string_view rest;
+  if (name.substr(0, 4) == "pad:") {
+    steps = {ScriptStep::kPadDown, ScriptStep::kPadUp};
+    rest = name.substr(4);
+  } else if (name.substr(0, 9) == "pad-down:") {
+    steps = {ScriptStep::kPadDown};
+    rest = name.substr(9);
+  } else if (name.substr(0, 7) == "pad-up:") {
+    steps = {ScriptStep::kPadUp};
+    rest = name.substr(7);
+  } else {
+    return {};
+  }
+  const auto found = PadButtonNames().find(rest);
+  known = found != PadButtonNames().end();
+  if (known) button = found->second;
+  return steps;
 }
 
 void RunDueCallbacks(Headless& h, uint64_t now, const Frame& shown) {
@@ -75,6 +115,16 @@ std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* er
         at += seconds;
         continue;
       }
+      PadButton button = PadButton::kNone;
+      bool known = true;
+      if (const std::vector<ScriptStep> steps = PadSteps(name, button, known); !steps.empty()) {
+        if (!known) return fail("unknown pad button <" + std::string{name} + ">");
+        at += 0.1;
+        for (const ScriptStep step : steps) {
+          keys.push_back({SecondsToPeriods(at), {}, step, button});
+        }
+        continue;
+      }
       const auto named = NamedKeys().find(name);
       if (named == NamedKeys().end()) return fail("unknown key <" + std::string{name} + ">");
       key = named->second;
@@ -116,7 +166,11 @@ double TimeOfDaySeconds(Headless& h) {
 
 // Nothing stands between the program and its window here: a show is taken at once.
 void SetWindowHidden(Headless& h, bool hidden) {
-  if (hidden && !h.windowHidden) ++h.windowHides;
+  if (hidden && !h.windowHidden) {
+    ++h.windowHides;
+    StartGameWatch(h);
+  }
+  if (!hidden) StopGameWatch(h);
   h.windowHidden = hidden;
   if (!hidden) AnswerWindowShown(*h.console);
 }
@@ -145,6 +199,7 @@ HeadlessResult RunHeadless(Console& c, Headless& h, const std::function<void(Con
   } catch (const StopRun&) {
     result.status = kStoppedStatus;
   }
+  StopGameWatch(h);
   RunDueCallbacks(h, UINT64_MAX, h.lastFrame);
   return result;
 }
