@@ -118,8 +118,7 @@ struct FieldPad {
 // The single-line input: shows `text` from the current text position and edits it until Enter
 // (`result` 1) or Esc (`result` 0, `text` put back as it was on entry). A pad's buttons act as
 // `pad` says, each as the keys it stands for would have been typed.
-void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit,
-                 FieldPad pad = {});
+void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit, FieldPad pad = {});
 // The keys a pad button stands for in such a field, given the field's text now: empty for a
 // button that is taken as its own key text.
 std::vector<std::string> PadFieldKeys(const TypedKey& key, const std::string& text, FieldPad pad);

@@ -41,7 +41,8 @@ std::vector<std::string> PadFieldKeys(const TypedKey& key, const std::string& te
   if (pad.kind == FieldPad::kGameNumber && step && pad.games > 0) {
     // As the user would type it: the old number rubbed out, the new one typed.
     std::vector<std::string> keys(text.size(), kKeyBackspace);
-    for (const char digit : std::to_string(SteppedNumber(text, key.pad == PadButton::kUp, pad.games))) {
+    for (const char digit :
+         std::to_string(SteppedNumber(text, key.pad == PadButton::kUp, pad.games))) {
       keys.emplace_back(1, digit);
     }
     return keys;

@@ -43,9 +43,9 @@ void DeliverDueKeys(HeldConsole& held, Headless& h) {
 
 const std::map<std::string, PadButton, std::less<>>& PadButtonNames() {
   static const std::map<std::string, PadButton, std::less<>> names{
-      {"a", PadButton::kA},       {"b", PadButton::kB},         {"x", PadButton::kX},
-      {"y", PadButton::kY},       {"back", PadButton::kBack},   {"start", PadButton::kStart},
-      {"up", PadButton::kUp},     {"down", PadButton::kDown},   {"left", PadButton::kLeft},
+      {"a", PadButton::kA},         {"b", PadButton::kB},       {"x", PadButton::kX},
+      {"y", PadButton::kY},         {"back", PadButton::kBack}, {"start", PadButton::kStart},
+      {"up", PadButton::kUp},       {"down", PadButton::kDown}, {"left", PadButton::kLeft},
       {"right", PadButton::kRight},
   };
   return names;

@@ -277,8 +277,8 @@ int main(int argc, char** argv) {
     std::perror("merry20: cannot watch the quit signals");
   }
   WindowState leftAs;
-  const ProgramOutcome outcome =
-      RunInWindow(p, handedOn.has_value(), JoinCommandTail(line.tailWords), !line.noPadExit, leftAs);
+  const ProgramOutcome outcome = RunInWindow(
+      p, handedOn.has_value(), JoinCommandTail(line.tailWords), !line.noPadExit, leftAs);
   // From here on a quit signal stays pending, for the new run when there is one; one taken before
   // is a quit request by now, and a quit asked for at any moment since the game ended ends the
   // launcher instead of starting it again.
