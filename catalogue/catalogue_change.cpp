@@ -13,14 +13,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_file_io.h"
-#include "console/console.h"
+#include "console/errors.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr off_t kRecordBytes = static_cast<off_t>(kRecordLength);
 // the folder of its target), which every launcher takes. A folder needs nothing created in it,
 // so a catalogue in a folder that cannot be written can still be appended to under the lock, and
 // launchers that reach one file through links in different folders meet at the same lock.
-// Closing the folder releases it, also when the change ends in an error report.
+// Closing the folder releases it, also when the change ends in an error.
 struct ChangeLock {
   ChangeLock() = default;
   ChangeLock(const ChangeLock&) = delete;
@@ -55,76 +55,78 @@ struct ChangeLock {
   std::string folderPath;  // the folder that holds it
 };
 
-uint64_t ClockNow(Console& c) {
-  return ClockPeriods(c);
+// Says once a run that a change goes ahead without the lock.
+void TellUnlocked(CatalogueFile& file, const ChangeLock& lock, int failure) {
+  if (file.toldUnlocked) return;
+  file.toldUnlocked = true;
+  std::fprintf(stderr,
+               "merry20: the folder %s cannot be locked (%s): the catalogue is changed without "
+               "the lock, so a change made by another launcher at the same moment may be lost\n",
+               lock.folderPath.c_str(), std::strerror(failure));
 }
 
-// The lock is tried in steps of about 50 ms; another program's hold is told of after a second
-// and given up on after ten, with nothing changed.
-constexpr uint64_t kLockStep_periods = 29;
-constexpr uint64_t kLockTellAfter_periods = static_cast<uint64_t>(kPeriodsPerSecond);
-constexpr uint64_t kLockGiveUpAfter_periods = static_cast<uint64_t>(10 * kPeriodsPerSecond);
-
-// 0 when the lock is taken, EWOULDBLOCK while another holds it, else the host's error number.
-int TryLock(int folder) {
-  int locked = 0;
-  do {
-    locked = flock(folder, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0 ? 0 : errno;
-}
-
-// Waits for the lock through the console's pauses, never in the kernel: the screen stays as it
-// is, time goes on and a quit request ends the launcher at once, nothing changed.
-void TakeLock(Console& c, ChangeLock& lock) {
-  const uint64_t start = ClockNow(c);
+// Waits for the lock through the caller's pauses, never in the kernel: for the launcher the
+// screen stays as it is, time goes on and a quit request ends it at once, nothing changed.
+CatalogueError TakeLock(CatalogueFile& file, ChangeLock& lock) {
+  const LockWait& wait = file.wait;
+  const double start = wait.nowSeconds(wait.context);
   bool told = false;
   // A link pointed elsewhere while we waited leads to another folder: lock that one instead.
   for (int moves = 0;;) {
-    lock.target = CatalogueTarget();
+    lock.target = CatalogueTarget(file);
     lock.folderPath = FolderOf(lock.target);
     lock.folder = open(lock.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock.folder < 0) RaiseFileError(c, errno);
-    const int failure = TryLock(lock.folder);
+    if (lock.folder < 0) return FileError(file, errno);
+    const int failure = file.tryLock(lock.folder);
     if (failure == EWOULDBLOCK) {
       lock.Release();
-      const uint64_t waited = ClockNow(c) - start;
-      if (waited >= kLockGiveUpAfter_periods) {
-        RaiseCatalogueError(c, kPermissionDenied,
-                            "the lock on the folder " + lock.folderPath +
-                                " was not free within 10 seconds; nothing was changed");
+      const double waited = wait.nowSeconds(wait.context) - start;
+      if (waited >= kLockGiveUpAfter_seconds) {
+        return CatalogueProblem(file, kPermissionDenied,
+                                "the lock on the folder " + lock.folderPath +
+                                    " was not free within 10 seconds; nothing was changed");
       }
-      if (!told && waited >= kLockTellAfter_periods) {
+      if (!told && waited >= kLockTellAfter_seconds) {
         std::fprintf(stderr,
                      "merry20: the catalogue is locked by another program: waiting for the lock "
                      "on the folder %s\n",
                      lock.folderPath.c_str());
         told = true;
       }
-      PauseForOutside(c, kLockStep_periods);
+      if (!wait.pause(wait.context, kLockStep_seconds)) return {0, {}, true};
       continue;
     }
-    // File systems without locks on folders (some network ones): one launcher at a time is
-    // then the user's affair, as with any editor; the change itself stays whole.
-    if (failure != 0 && failure != ENOLCK && failure != EOPNOTSUPP && failure != EBADF) {
-      RaiseFileError(c, failure);
+    // One launcher at a time is then the user's affair, as with any editor; the change itself
+    // stays whole.
+    if (failure != 0 && !LockUnsupported(failure)) return FileError(file, failure);
+    if (CatalogueTarget(file) == lock.target || ++moves == kLockMovesFollowed) {
+      if (failure != 0) TellUnlocked(file, lock, failure);
+      return {};
     }
-    if (CatalogueTarget() == lock.target || ++moves == 4) return;
     lock.Release();
   }
 }
 
-// The new files of a removal: ".<target>.merry20-XXXXXX" as mkostemp makes it, a name no user
-// picks for a file of their own.
+// The new files of a removal: ".<target>.merry20-XXXXXX", a name no user picks for a file of
+// their own.
 constexpr std::string_view kNewFileMark = ".merry20-";
+constexpr size_t kNewFileRandomLetters = 6;
 
-std::string NewFileTemplate(const std::string& target) {
-  return FolderOf(target) + "/." + BaseOf(target) + std::string(kNewFileMark) + "XXXXXX";
+std::string NewFileName(const std::string& target) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::random_device source;
+  std::string name = "." + BaseOf(target) + std::string(kNewFileMark);
+  for (size_t i = 0; i < kNewFileRandomLetters; ++i) name += kLetters[source() % kLetters.size()];
+  return name;
 }
 
 bool IsLeftoverName(const std::string& entry, const std::string& base) {
   const std::string start = "." + base + std::string(kNewFileMark);
-  if (entry.size() != start.size() + 6 || entry.compare(0, start.size(), start) != 0) return false;
+  if (entry.size() != start.size() + kNewFileRandomLetters ||
+      entry.compare(0, start.size(), start) != 0) {
+    return false;
+  }
   return std::all_of(entry.begin() + static_cast<long>(start.size()), entry.end(),
                      [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
 }
@@ -138,8 +140,13 @@ bool OlderThanThisLauncher(const struct stat& st) {
 // from one that stopped half-way. Only a regular file of this user's, with no other name, older
 // than this launcher goes: links, another user's files and anything else of that name stay.
 void RemoveLeftovers(const ChangeLock& lock) {
-  DIR* folder = opendir(lock.folderPath.c_str());
-  if (folder == nullptr) return;
+  const int listing = openat(lock.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* folder = fdopendir(listing);
+  if (folder == nullptr) {
+    close(listing);
+    return;
+  }
   const std::string base = BaseOf(lock.target);
   while (const dirent* entry = readdir(folder)) {
     if (!IsLeftoverName(entry->d_name, base)) continue;
@@ -160,55 +167,65 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // A catalogue with other names (hard links) in other folders: their launchers lock their own
 // folders, and a removal's new file would take only this name. Listed and launched as always,
 // but never changed.
-void RefuseHardLinks(Console& c, Catalogue& catalogue, const ChangeLock& lock) {
+CatalogueError RefuseHardLinks(const CatalogueFile& file, const ChangeLock& lock) {
   struct stat st {};
-  if (fstat(catalogue.fileDescriptor, &st) != 0) RaiseFileError(c, errno);
-  if (st.st_nlink <= 1) return;
-  RaiseCatalogueError(c, kPathFileAccessError,
-                      "the file has " + std::to_string(st.st_nlink) +
-                          " hard links, and a change would split them; to share one catalogue, "
-                          "keep one file and make the other names symbolic links to it (ln -sf " +
-                          lock.target + " MERRYMKR.DAT)");
+  if (fstat(file.fd, &st) != 0) return FileError(file, errno);
+  if (st.st_nlink <= 1) return {};
+  return CatalogueProblem(file, kPathFileAccessError,
+                          "the file has " + std::to_string(st.st_nlink) +
+                              " hard links, and a change would split them; to share one "
+                              "catalogue, keep one file and make the other names symbolic links "
+                              "to it (ln -sf " +
+                              lock.target + " " + file.name + ")");
+}
+
+// Makes the open catalogue the file the name leads to now, open for writing.
+CatalogueError HoldCurrentFile(CatalogueFile& file) {
+  struct stat held {};
+  struct stat named {};
+  const bool current = file.fd >= 0 && !file.readOnly && fstat(file.fd, &held) == 0 &&
+                       fstatat(file.folder, file.name.c_str(), &named, 0) == 0 &&
+                       SameFile(held, named);
+  if (current) return {};
+  // A catalogue that cannot be written says so here ("Permission denied"), untouched.
+  const NameOpen opened = OpenCatalogueName(file, O_RDWR | O_CREAT);
+  if (opened.refused.failed()) return opened.refused;
+  if (opened.notCreated && opened.fd < 0) {
+    return CatalogueProblem(file, kFileNotFound,
+                            "a catalogue is not made through a link that leads nowhere in a "
+                            "sticky folder anyone may write to; make the file it leads to first");
+  }
+  if (opened.fd < 0) return FileError(file, opened.error);
+  if (CatalogueError error = AdoptCatalogueFile(file, opened.fd); error.failed()) return error;
+  file.readOnly = false;
+  return {};
 }
 
 // Takes the lock and makes the open catalogue the file the name leads to now, open for writing
 // and counted afresh: another launcher may have replaced it (a removal) or lengthened it (an add)
-// since it was listed.
-void BeginChange(Console& c, Catalogue& catalogue, ChangeLock& lock) {
+// since it was listed. The length is the file's, in bytes.
+CatalogueOutcome<int64_t> BeginChange(CatalogueFile& file, ChangeLock& lock) {
   // Before the lock: a planted link's folder is not even locked.
-  CheckCatalogueLinks(c);
-  TakeLock(c, lock);
-  struct stat held {};
-  struct stat named {};
-  const bool current = catalogue.fileDescriptor >= 0 && !catalogue.readOnly &&
-                       fstat(catalogue.fileDescriptor, &held) == 0 &&
-                       stat(kCatalogueFileName, &named) == 0 && SameFile(held, named);
-  if (!current) {
-    // A catalogue that cannot be written says so here ("Permission denied"), untouched.
-    const NameOpen opened = OpenCatalogueName(c, O_RDWR | O_CREAT);
-    if (opened.notCreated && opened.fd < 0) {
-      RaiseCatalogueError(c, kFileNotFound,
-                          "a catalogue is not made through a link that leads nowhere in a sticky "
-                          "folder anyone may write to; make the file it leads to first");
-    }
-    if (opened.fd < 0) RaiseFileError(c, opened.error);
-    AdoptCatalogueFile(c, catalogue, opened.fd);
-    catalogue.readOnly = false;
-  }
-  RefuseHardLinks(c, catalogue, lock);
-  catalogue.gameCount = CountRecords(CatalogueLength(c, catalogue));
+  if (CatalogueError error = CheckCatalogueLinks(file); error.failed()) return {0, error};
+  if (CatalogueError error = TakeLock(file, lock); error.failed()) return {0, error};
+  if (CatalogueError error = HoldCurrentFile(file); error.failed()) return {0, error};
+  if (CatalogueError error = RefuseHardLinks(file, lock); error.failed()) return {0, error};
+  const CatalogueOutcome<int64_t> length = CatalogueFileLength(file);
+  if (length.error.failed()) return length;
   RemoveLeftovers(lock);
+  return length;
 }
 
 // Calls `visit(number, entry)` for records 1 to `count` in blocks until it gives false. Records
 // wholly inside a hole of a sparse file read as zero bytes and are skipped without reading.
 template <class Visit>
-void ForEachRecord(Console& c, int fd, int64_t count, std::vector<GameEntry>& block, Visit visit) {
+CatalogueError ForEachRecord(const CatalogueFile& file, int64_t count,
+                             std::vector<GameEntry>& block, Visit visit) {
   block.resize(kBlockRecords);
   for (int64_t first = 1; first <= count;) {
     const off_t at = static_cast<off_t>(first - 1) * kRecordBytes;
-    const off_t data = lseek(fd, at, SEEK_DATA);
-    if (data < 0 && errno == ENXIO) return;  // nothing but a hole to the end
+    const off_t data = lseek(file.fd, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) return {};  // nothing but a hole to the end
     if (data > at && data / kRecordBytes + 1 > first) {
       first = data / kRecordBytes + 1;
       continue;
@@ -216,37 +233,40 @@ void ForEachRecord(Console& c, int fd, int64_t count, std::vector<GameEntry>& bl
     const size_t records = static_cast<size_t>(
         std::min<int64_t>(static_cast<int64_t>(kBlockRecords), count - first + 1));
     std::fill_n(block.begin(), records, GameEntry{});
-    if (ReadFully(fd, reinterpret_cast<char*>(block.data()), records * kRecordLength, at) < 0) {
-      RaiseFileError(c, errno);
+    if (ReadFully(file.fd, reinterpret_cast<char*>(block.data()), records * kRecordLength, at) <
+        0) {
+      return FileError(file, errno);
     }
     for (size_t i = 0; i < records; ++i) {
-      if (!visit(first + static_cast<int64_t>(i), block[i])) return;
+      if (!visit(first + static_cast<int64_t>(i), block[i])) return {};
     }
     first += static_cast<int64_t>(records);
   }
+  return {};
 }
 
 bool SameRecord(const GameEntry& a, const GameEntry& b) {
   return std::memcmp(&a, &b, sizeof(GameEntry)) == 0;
 }
 
-// The record that holds the game the user chose as `number` from the list: that record while it
-// still holds the listed game, else where that game has moved, 0 when it is gone or was never
-// listed (a number past the list).
-int64_t ChosenRecord(Console& c, Catalogue& catalogue, int number, int64_t count,
-                     std::vector<GameEntry>& block) {
-  if (number < 1 || static_cast<size_t>(number) > catalogue.listed.size()) return 0;
-  const GameEntry wanted = catalogue.listed[static_cast<size_t>(number - 1)];
-  if (number <= count) {
-    ReadRecord(c, catalogue, number);
-    if (SameRecord(catalogue.record, wanted)) return number;
+// The record that holds the seen game: that record while it still holds the game, else where the
+// game has moved, 0 when it is gone or no game was seen.
+CatalogueOutcome<int64_t> RecordOfSeen(const CatalogueFile& file,
+                                       const std::optional<SeenEntry>& seen, int64_t count) {
+  if (!seen) return {};
+  if (seen->number >= 1 && seen->number <= count) {
+    const CatalogueOutcome<GameEntry> there = ReadEntry(file, seen->number);
+    if (there.error.failed()) return {0, there.error};
+    if (SameRecord(there.value, seen->entry)) return {seen->number, {}};
   }
+  std::vector<GameEntry> block;
   int64_t found = 0;
-  ForEachRecord(c, catalogue.fileDescriptor, count, block, [&](int64_t n, const GameEntry& e) {
-    if (SameRecord(e, wanted)) found = n;
-    return found == 0;
-  });
-  return found;
+  const CatalogueError error =
+      ForEachRecord(file, count, block, [&](int64_t n, const GameEntry& e) {
+        if (SameRecord(e, seen->entry)) found = n;
+        return found == 0;
+      });
+  return {found, error};
 }
 
 // The new catalogue while it is written: removed again unless it took the old one's place.
@@ -257,77 +277,117 @@ struct NewFile {
   ~NewFile() {
     if (fd >= 0 && !renamed) {
       close(fd);
-      unlink(name.c_str());
+      unlinkat(folder, name.c_str(), 0);
     }
   }
+  int folder = -1;
   int fd = -1;
-  std::string name;
+  std::string name;  // in `folder`
   bool renamed = false;
 };
 
+// Makes the new file beside the target, with a name no other file has.
+CatalogueError CreateNewFile(const CatalogueFile& file, const ChangeLock& lock, NewFile& out) {
+  out.folder = lock.folder;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    out.name = NewFileName(lock.target);
+    out.fd = openat(lock.folder, out.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out.fd >= 0 || errno != EEXIST) break;
+  }
+  return out.fd < 0 ? FileError(file, errno) : CatalogueError{};
+}
+
 // Streams the records a removal keeps into the new file.
-void WriteKeptRecords(Console& c, Catalogue& catalogue, int64_t count, int64_t removed,
-                      const NewFile& out) {
+CatalogueError WriteKeptRecords(const CatalogueFile& file, int64_t count, int64_t removed,
+                                const NewFile& out) {
   std::vector<GameEntry> block;
   std::vector<GameEntry> kept;
   kept.reserve(kBlockRecords);
   off_t written = 0;
+  CatalogueError failure;
   const auto flush = [&] {
     const size_t bytes = kept.size() * kRecordLength;
     if (!WriteFully(out.fd, reinterpret_cast<const char*>(kept.data()), bytes, written)) {
-      RaiseFileError(c, errno);
+      failure = FileError(file, errno);
+      return false;
     }
     written += static_cast<off_t>(bytes);
     kept.clear();
-  };
-  ForEachRecord(c, catalogue.fileDescriptor, count, block, [&](int64_t n, const GameEntry& e) {
-    if (n != removed && RemovalKeeps(e)) kept.push_back(e);
-    if (kept.size() == kBlockRecords) flush();
     return true;
+  };
+  const CatalogueError read = ForEachRecord(file, count, block, [&](int64_t n, const GameEntry& e) {
+    if (n != removed && RemovalKeeps(e)) kept.push_back(e);
+    return kept.size() < kBlockRecords || flush();
   });
+  if (failure.failed()) return failure;
+  if (read.failed()) return read;
   flush();
+  return failure;
 }
 
 }  // namespace
 
-bool AppendGame(Console& c, Catalogue& catalogue) {
-  ChangeLock lock;
-  BeginChange(c, catalogue, lock);
-  if (catalogue.gameCount + 1 > kMaxGames) return false;
-  WriteRecord(c, catalogue, catalogue.gameCount + 1);
-  ++catalogue.gameCount;
-  return true;
+int TryFolderLock(int folder) {
+  int locked = 0;
+  do {
+    locked = flock(folder, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0 ? 0 : errno;
 }
 
-void RemoveGame(Console& c, Catalogue& catalogue, int number) {
+bool LockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EBADF;
+}
+
+CatalogueOutcome<Appended> AppendEntry(CatalogueFile& file, const GameEntry& entry) {
   ChangeLock lock;
-  BeginChange(c, catalogue, lock);
+  const CatalogueOutcome<int64_t> length = BeginChange(file, lock);
+  CatalogueOutcome<Appended> done;
+  if (length.error.failed()) {
+    done.error = length.error;
+    return done;
+  }
+  done.value.gameCount = CountRecords(length.value);
+  if (done.value.gameCount + 1 > kMaxGames) {
+    done.value.full = true;
+    return done;
+  }
+  done.error = WriteEntry(file, done.value.gameCount + 1, entry);
+  if (!done.error.failed()) ++done.value.gameCount;
+  return done;
+}
+
+CatalogueError RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen) {
+  ChangeLock lock;
+  if (CatalogueError error = BeginChange(file, lock).error; error.failed()) return error;
   struct stat old {};
-  if (fstat(catalogue.fileDescriptor, &old) != 0) RaiseFileError(c, errno);
+  if (fstat(file.fd, &old) != 0) return FileError(file, errno);
   const int64_t count = RecordsInLength(static_cast<int64_t>(old.st_size));
-  std::vector<GameEntry> block;
-  const int64_t removed = ChosenRecord(c, catalogue, number, count, block);
-  block = {};
+  const CatalogueOutcome<int64_t> removed = RecordOfSeen(file, seen, count);
+  if (removed.error.failed()) return removed.error;
 
   // The new file goes beside the file the name leads to, so that the rename replaces that file
   // (a link stays a link) and stays within one file system.
   NewFile out;
-  out.name = NewFileTemplate(lock.target);
-  out.fd = mkostemp(out.name.data(), O_CLOEXEC);
-  if (out.fd < 0) RaiseFileError(c, errno);
-  // It keeps the owner and group where the process may give them, and the access rights
-  // (mkostemp gives 0600); the owner first, since a change of owner may clear set-id bits.
+  if (CatalogueError error = CreateNewFile(file, lock, out); error.failed()) return error;
+  // It keeps the owner and group where the process may give them, and the access rights (it is
+  // made 0600); the owner first, since a change of owner may clear set-id bits.
   if (fchown(out.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
-    RaiseFileError(c, errno);
+    return FileError(file, errno);
   }
-  if (fchmod(out.fd, old.st_mode & 07777) != 0) RaiseFileError(c, errno);
-  WriteKeptRecords(c, catalogue, count, removed, out);
-  if (fsync(out.fd) != 0) RaiseFileError(c, errno);
-  if (rename(out.name.c_str(), lock.target.c_str()) != 0) RaiseFileError(c, errno);
+  if (fchmod(out.fd, old.st_mode & 07777) != 0) return FileError(file, errno);
+  if (CatalogueError error = WriteKeptRecords(file, count, removed.value, out); error.failed()) {
+    return error;
+  }
+  if (fsync(out.fd) != 0) return FileError(file, errno);
+  if (renameat(lock.folder, out.name.c_str(), lock.folder, BaseOf(lock.target).c_str()) != 0) {
+    return FileError(file, errno);
+  }
   out.renamed = true;
   // From here the new file is the catalogue, also when flushing its folder fails.
-  CloseCatalogue(catalogue);
-  catalogue.fileDescriptor = out.fd;
+  CloseCatalogueFile(file);
+  file.fd = out.fd;
   // Flushing the folder makes the rename survive a power loss; some file systems cannot (EINVAL).
-  if (fsync(lock.folder) != 0 && errno != EINVAL) RaiseFileError(c, errno);
+  if (fsync(lock.folder) != 0 && errno != EINVAL) return FileError(file, errno);
+  return {};
 }

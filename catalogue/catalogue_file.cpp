@@ -1,6 +1,8 @@
 // The catalogue file "MERRYMKR.DAT": opening (for reading only when it cannot be written),
-// counting, record reads and writes, and the look that notices a change made elsewhere. The only
-// file the program reads as games.
+// counting, record reads and writes, and the look at where the name leads now. The only file the
+// program reads as games.
+#include "catalogue/catalogue_file.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
@@ -12,54 +14,47 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/catalogue_file_io.h"
-#include "console/console.h"
+#include "console/errors.h"
+#include "console/host.h"
 
 namespace {
 
-// How often the menu looks at the catalogue's name: about once a second.
-constexpr uint64_t kLookEvery_periods = static_cast<uint64_t>(kPeriodsPerSecond);
-
-// The name as the reports give it, with a link's target after it.
-std::string ReportedName() {
-  std::string name = kCatalogueFileName;
-  struct stat st {};
-  if (lstat(kCatalogueFileName, &st) == 0 && S_ISLNK(st.st_mode))
-    name += " -> " + CatalogueTarget();
-  return name;
+// The folder the catalogue's name is in, as a whole path.
+std::string FolderPath(const CatalogueFile& file) {
+  char here[PATH_MAX];
+  if (file.folder == AT_FDCWD) {
+    return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string(".");
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(file.folder);
+  const ssize_t length = readlink(proc.c_str(), here, sizeof here - 1);
+  return length > 0 ? std::string(here, static_cast<size_t>(length)) : std::string(".");
 }
 
-std::string CurrentFolder() {
-  char here[PATH_MAX];
-  return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string(".");
+// The name as the reports give it, with a link's target after it.
+std::string ReportedName(const CatalogueFile& file) {
+  std::string name = file.name;
+  struct stat st {};
+  if (fstatat(file.folder, file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    name += " -> " + CatalogueTarget(file);
+  }
+  return name;
 }
 
 // The name of the file `fd` holds, as the reports give the catalogue's: the file that was looked
 // at, whatever the name leads to by now.
-std::string NameOfOpenFile(int fd) {
+std::string NameOfOpenFile(const CatalogueFile& file, int fd) {
   char held[PATH_MAX];
   const std::string proc = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = readlink(proc.c_str(), held, sizeof held - 1);
-  if (length <= 0) return ReportedName();
+  if (length <= 0) return ReportedName(file);
   const std::string path(held, static_cast<size_t>(length));
-  if (path == CurrentFolder() + "/" + kCatalogueFileName) return kCatalogueFileName;
-  return std::string(kCatalogueFileName) + " -> " + path;
-}
-
-[[noreturn]] void RaiseWithDetail(Console& c, int number, const std::string& detail) {
-  try {
-    RaiseError(c, number);
-  } catch (BasicError& error) {
-    error.detail = detail;
-    throw;
-  }
-  // Without a trap RaiseError throws; the launcher never installs one.
-  throw BasicError{number, "the catalogue", detail};
+  if (path == FolderPath(file) + "/" + file.name) return file.name;
+  return file.name + " -> " + path;
 }
 
 // A folder where anyone may make entries and only their owners remove them (as /tmp): a link in
@@ -88,20 +83,24 @@ struct LinkWalk {
 // Follows the catalogue's name link by link, with the rule the kernel applies when
 // fs.protected_symlinks is on, whatever that setting is: in a sticky folder that anyone may
 // write to, a link is followed only when it belongs to this user or to the folder's owner.
-LinkWalk WalkLinks() {
+// Relative paths are taken from the catalogue's folder, as the kernel takes a link's.
+LinkWalk WalkLinks(const CatalogueFile& file) {
   LinkWalk walk;
-  std::string path = kCatalogueFileName;
+  std::string path = file.name;
   for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
     struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (fstatat(file.folder, path.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(link.st_mode)) {
+      break;
+    }
     const std::string folderPath = FolderOf(path);
     struct stat folder {};
-    if (stat(folderPath.c_str(), &folder) != 0) break;
+    if (fstatat(file.folder, folderPath.c_str(), &folder, 0) != 0) break;
     if (OpenToAllAndSticky(folder)) {
       walk.openFolder = true;
       if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
         const std::string shown =
-            path.find('/') == std::string::npos ? CurrentFolder() + "/" + path : path;
+            path.find('/') == std::string::npos ? FolderPath(file) + "/" + path : path;
         walk.refusal = "the link " + shown + " belongs to " + UserName(link.st_uid) +
                        " in a sticky folder anyone may write to, where a link is followed only "
                        "when it belongs to you or to the folder's owner";
@@ -109,7 +108,7 @@ LinkWalk WalkLinks() {
       }
     }
     char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    const ssize_t length = readlinkat(file.folder, path.c_str(), target, sizeof target - 1);
     if (length <= 0) break;
     const std::string next(target, static_cast<size_t>(length));
     path = next.front() == '/' ? next : folderPath + "/" + next;
@@ -126,17 +125,17 @@ struct NameLook {
   std::string name;
 };
 
-NameLook LookAtName() {
+NameLook LookAtName(const CatalogueFile& file) {
   NameLook look;
-  look.name = kCatalogueFileName;
-  if (lstat(kCatalogueFileName, &look.file) != 0) {
+  look.name = file.name;
+  if (fstatat(file.folder, file.name.c_str(), &look.file, AT_SYMLINK_NOFOLLOW) != 0) {
     look.missing = true;
     return look;
   }
   if (!S_ISLNK(look.file.st_mode)) return look;
   look.link = true;
-  look.name += " -> " + CatalogueTarget();
-  look.dangling = stat(kCatalogueFileName, &look.file) != 0;
+  look.name += " -> " + CatalogueTarget(file);
+  look.dangling = fstatat(file.folder, file.name.c_str(), &look.file, 0) != 0;
   return look;
 }
 
@@ -150,16 +149,15 @@ bool CannotWrite(int errnoValue) {
 
 }  // namespace
 
-void RaiseFileError(Console& c, int errnoValue) {
-  RaiseWithDetail(c, FileErrorNumber(errnoValue),
-                  ReportedName() + ": " + std::strerror(errnoValue));
+CatalogueError FileError(const CatalogueFile& file, int errnoValue) {
+  return {FileErrorNumber(errnoValue), ReportedName(file) + ": " + std::strerror(errnoValue)};
 }
 
-void RaiseCatalogueError(Console& c, int number, const std::string& problem) {
-  RaiseWithDetail(c, number, ReportedName() + ": " + problem);
+CatalogueError CatalogueProblem(const CatalogueFile& file, int number, const std::string& problem) {
+  return {number, ReportedName(file) + ": " + problem};
 }
 
-void RaiseNotARegularFile(Console& c, const struct stat& st, const std::string& name) {
+CatalogueError NotARegularFile(const struct stat& st, const std::string& name) {
   const char* what = S_ISDIR(st.st_mode)    ? nullptr
                      : S_ISCHR(st.st_mode)  ? "a character device"
                      : S_ISBLK(st.st_mode)  ? "a block device"
@@ -169,7 +167,7 @@ void RaiseNotARegularFile(Console& c, const struct stat& st, const std::string& 
   // A directory has the host's own words; the others are named for what they are.
   const std::string problem =
       what == nullptr ? std::strerror(EISDIR) : std::string("Not a regular file but ") + what;
-  RaiseWithDetail(c, FileErrorNumber(EISDIR), name + ": " + problem);
+  return {FileErrorNumber(EISDIR), name + ": " + problem};
 }
 
 bool WriteFully(int fd, const char* bytes, size_t count, off_t offset) {
@@ -204,20 +202,25 @@ ssize_t ReadFully(int fd, char* bytes, size_t count, off_t offset) {
   return static_cast<ssize_t>(got);
 }
 
-void CheckCatalogueLinks(Console& c) {
-  const LinkWalk walk = WalkLinks();
-  if (!walk.refusal.empty()) RaiseCatalogueError(c, kPermissionDenied, walk.refusal);
+CatalogueError CheckCatalogueLinks(const CatalogueFile& file) {
+  const LinkWalk walk = WalkLinks(file);
+  if (walk.refusal.empty()) return {};
+  return CatalogueProblem(file, kPermissionDenied, walk.refusal);
 }
 
-NameOpen OpenCatalogueName(Console& c, int access) {
+NameOpen OpenCatalogueName(const CatalogueFile& file, int access) {
   NameOpen opened;
   for (int attempt = 0;; ++attempt) {
-    const LinkWalk walk = WalkLinks();
-    if (!walk.refusal.empty()) RaiseCatalogueError(c, kPermissionDenied, walk.refusal);
-    const NameLook look = LookAtName();
+    const LinkWalk walk = WalkLinks(file);
+    if (!walk.refusal.empty()) {
+      opened.refused = CatalogueProblem(file, kPermissionDenied, walk.refusal);
+      return opened;
+    }
+    const NameLook look = LookAtName(file);
     // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
     if (!look.missing && !look.dangling && !S_ISREG(look.file.st_mode)) {
-      RaiseNotARegularFile(c, look.file, look.name);
+      opened.refused = NotARegularFile(look.file, look.name);
+      return opened;
     }
     int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // What was no link when looked at is opened only as no link: a link put in its place
@@ -228,7 +231,7 @@ NameOpen OpenCatalogueName(Console& c, int access) {
     opened.notCreated = look.dangling && walk.openFolder && (access & O_CREAT) != 0;
     if (opened.notCreated) flags &= ~O_CREAT;
     do {
-      opened.fd = open(kCatalogueFileName, flags, 0666);
+      opened.fd = openat(file.folder, file.name.c_str(), flags, 0666);
     } while (opened.fd < 0 && errno == EINTR);
     opened.error = opened.fd < 0 ? errno : 0;
     const bool changedMeanwhile =
@@ -237,21 +240,22 @@ NameOpen OpenCatalogueName(Console& c, int access) {
   }
 }
 
-void AdoptCatalogueFile(Console& c, Catalogue& catalogue, int fd) {
+CatalogueError AdoptCatalogueFile(CatalogueFile& file, int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int failure = errno;
     close(fd);
-    RaiseFileError(c, failure);
+    return FileError(file, failure);
   }
   if (!S_ISREG(st.st_mode)) {  // put in the file's place between the look and the open
-    const std::string name = NameOfOpenFile(fd);
+    const std::string name = NameOfOpenFile(file, fd);
     close(fd);
-    RaiseNotARegularFile(c, st, name);
+    return NotARegularFile(st, name);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  CloseCatalogue(catalogue);
-  catalogue.fileDescriptor = fd;
+  CloseCatalogueFile(file);
+  file.fd = fd;
+  return {};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -271,27 +275,27 @@ CatalogueIdentity IdentityOf(const struct stat& st) {
           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-std::string CatalogueTarget() {
-  char* real = realpath(kCatalogueFileName, nullptr);
+std::string CatalogueTarget(const CatalogueFile& file) {
+  // The folder's descriptor as a path the kernel resolves: the name is looked up in that folder.
+  const std::string named = file.folder == AT_FDCWD
+                                ? file.name
+                                : "/proc/self/fd/" + std::to_string(file.folder) + "/" + file.name;
+  char* real = realpath(named.c_str(), nullptr);
   if (real != nullptr) {
     std::string target = real;
     std::free(real);
     return target;
   }
-  // A missing catalogue: a dangling link's target, or the name in the current directory.
+  // A missing catalogue: a dangling link's target, or the name in its folder.
   char link[PATH_MAX];
-  const ssize_t length = readlink(kCatalogueFileName, link, sizeof link - 1);
-  std::string target =
-      length > 0 ? std::string(link, static_cast<size_t>(length)) : std::string(kCatalogueFileName);
-  if (target.front() != '/') {
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) != nullptr) target = std::string(here) + "/" + target;
-  }
+  const ssize_t length = readlinkat(file.folder, file.name.c_str(), link, sizeof link - 1);
+  std::string target = length > 0 ? std::string(link, static_cast<size_t>(length)) : file.name;
+  if (target.front() != '/') target = FolderPath(file) + "/" + target;
   return target;
 }
 
-Catalogue::~Catalogue() {
-  CloseCatalogue(*this);
+CatalogueFile::~CatalogueFile() {
+  CloseCatalogueFile(*this);
 }
 
 int64_t RecordsInLength(int64_t length_bytes) {
@@ -317,74 +321,73 @@ std::string FieldText(const std::array<char, kFieldLength>& field) {
 }
 
 bool RemovalKeeps(const GameEntry& entry) {
-  return entry.name[0] != '\0' && !(AllBlank(entry.name) && AllBlank(entry.path));
+  return entry.name[0] != '\0' && !(AllBlank(entry.name) && AllBlank(entry.commandLine));
 }
 
-void OpenCatalogue(Console& c, Catalogue& catalogue) {
-  CloseCatalogue(catalogue);
-  catalogue.readOnly = false;
-  catalogue.seen = {};
-  NameOpen opened = OpenCatalogueName(c, O_RDWR | O_CREAT);
+CatalogueError OpenCatalogueFile(CatalogueFile& file) {
+  CloseCatalogueFile(file);
+  file.readOnly = false;
+  file.seen = {};
+  NameOpen opened = OpenCatalogueName(file, O_RDWR | O_CREAT);
+  if (opened.refused.failed()) return opened.refused;
   if (opened.fd < 0 && (CannotWrite(opened.error) || opened.notCreated)) {
     // Read-only media, a catalogue kept by someone else: the games can still be listed and run.
-    catalogue.readOnly = true;
-    opened = OpenCatalogueName(c, O_RDONLY);
+    file.readOnly = true;
+    opened = OpenCatalogueName(file, O_RDONLY);
+    if (opened.refused.failed()) return opened.refused;
     // A missing catalogue that cannot be made here: no games, and nothing to say until a change.
-    if (opened.fd < 0 && opened.error == ENOENT) return;
+    if (opened.fd < 0 && opened.error == ENOENT) return {};
   }
-  if (opened.fd < 0) RaiseFileError(c, opened.error);
-  AdoptCatalogueFile(c, catalogue, opened.fd);
+  if (opened.fd < 0) return FileError(file, opened.error);
+  if (CatalogueError error = AdoptCatalogueFile(file, opened.fd); error.failed()) return error;
   // What the menu compares with later looks: the file as it is now, before it is counted.
   struct stat st {};
-  if (fstat(catalogue.fileDescriptor, &st) == 0) catalogue.seen = IdentityOf(st);
+  if (fstat(file.fd, &st) == 0) file.seen = IdentityOf(st);
+  return {};
 }
 
-void CloseCatalogue(Catalogue& catalogue) {
-  if (catalogue.fileDescriptor >= 0) close(catalogue.fileDescriptor);
-  catalogue.fileDescriptor = -1;
+void CloseCatalogueFile(CatalogueFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
 }
 
-int64_t CatalogueLength(Console& c, Catalogue& catalogue) {
-  if (catalogue.fileDescriptor < 0 && catalogue.readOnly) return 0;  // missing, cannot be made
+CatalogueOutcome<int64_t> CatalogueFileLength(const CatalogueFile& file) {
+  if (file.fd < 0 && file.readOnly) return {};  // missing, cannot be made
   struct stat st {};
-  if (fstat(catalogue.fileDescriptor, &st) != 0) RaiseFileError(c, errno);
-  return static_cast<int64_t>(st.st_size);
+  if (fstat(file.fd, &st) != 0) return {0, FileError(file, errno)};
+  return {static_cast<int64_t>(st.st_size), {}};
 }
 
-void ReadRecord(Console& c, Catalogue& catalogue, int number) {
+CatalogueOutcome<GameEntry> ReadEntry(const CatalogueFile& file, int64_t number) {
   char bytes[kRecordLength] = {};
   const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordLength);
+  CatalogueOutcome<GameEntry> read;
   // Bytes past the end, and every byte of a missing catalogue, stay zero bytes.
-  if (catalogue.fileDescriptor >= 0 &&
-      ReadFully(catalogue.fileDescriptor, bytes, kRecordLength, start) < 0) {
-    RaiseFileError(c, errno);
+  if (file.fd >= 0 && ReadFully(file.fd, bytes, kRecordLength, start) < 0) {
+    read.error = FileError(file, errno);
+    return read;
   }
-  std::memcpy(&catalogue.record, bytes, kRecordLength);
+  std::memcpy(&read.value, bytes, kRecordLength);
+  return read;
 }
 
-void WriteRecord(Console& c, Catalogue& catalogue, int number) {
-  const int fd = catalogue.fileDescriptor;
-  const int64_t before = CatalogueLength(c, catalogue);
+CatalogueError WriteEntry(const CatalogueFile& file, int64_t number, const GameEntry& entry) {
+  const CatalogueOutcome<int64_t> before = CatalogueFileLength(file);
+  if (before.error.failed()) return before.error;
   const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kRecordLength);
   char bytes[kRecordLength];
-  std::memcpy(bytes, &catalogue.record, kRecordLength);
-  if (!WriteFully(fd, bytes, kRecordLength, start) || fdatasync(fd) != 0) {
+  std::memcpy(bytes, &entry, kRecordLength);
+  if (!WriteFully(file.fd, bytes, kRecordLength, start) || fdatasync(file.fd) != 0) {
     const int failure = errno;
     // A record cut short by a full disk would shift the count: give the file its old length.
-    if (ftruncate(fd, static_cast<off_t>(before)) == 0) fdatasync(fd);
-    RaiseFileError(c, failure);
+    if (ftruncate(file.fd, static_cast<off_t>(before.value)) == 0) fdatasync(file.fd);
+    return FileError(file, failure);
   }
+  return {};
 }
 
-CatalogueIdentity IdentityOfCatalogueName() {
+CatalogueIdentity IdentityOfName(const CatalogueFile& file) {
   struct stat st {};
-  if (stat(kCatalogueFileName, &st) != 0) return {};
+  if (fstatat(file.folder, file.name.c_str(), &st, 0) != 0) return {};
   return IdentityOf(st);
-}
-
-bool CatalogueChangedElsewhere(Console& c, Catalogue& catalogue) {
-  const uint64_t now = ClockPeriods(c);
-  if (now - catalogue.lookedAt_periods < kLookEvery_periods) return false;
-  catalogue.lookedAt_periods = now;
-  return IdentityOfCatalogueName() != catalogue.seen;
 }

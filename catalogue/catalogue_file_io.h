@@ -1,4 +1,5 @@
-// What the catalogue's file code shares: its file errors and its whole reads and writes.
+// What the catalogue file's code shares: its errors, whole reads and writes, the look along the
+// name's links and where the name leads.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,18 +8,16 @@
 #include <cstddef>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_file.h"
 
-struct Console;
-
-// Ends in the report of an unhandled error with the error number of `errnoValue`; standard error
-// also gets the catalogue's name and the host's own message.
-[[noreturn]] void RaiseFileError(Console& c, int errnoValue);
-// The same with the error `number` and `problem` said after the catalogue's name.
-[[noreturn]] void RaiseCatalogueError(Console& c, int number, const std::string& problem);
-// The same for something other than a regular file (a directory, a device, a FIFO, a socket)
-// looked at as `st` under `name`: "Path/File access error", with what it is on standard error.
-[[noreturn]] void RaiseNotARegularFile(Console& c, const struct stat& st, const std::string& name);
+// The error of a failed file operation with `errnoValue`: the host's error number and message
+// after the catalogue's name.
+CatalogueError FileError(const CatalogueFile& file, int errnoValue);
+// Error `number` with `problem` said after the catalogue's name.
+CatalogueError CatalogueProblem(const CatalogueFile& file, int number, const std::string& problem);
+// Something other than a regular file (a directory, a device, a FIFO, a socket) looked at as `st`
+// under `name`: "Path/File access error", with what it is.
+CatalogueError NotARegularFile(const struct stat& st, const std::string& name);
 
 // Writes all of `bytes` at `offset`; false with errno set when the file takes less.
 bool WriteFully(int fd, const char* bytes, size_t count, off_t offset);
@@ -31,22 +30,22 @@ struct NameOpen {
   int fd = -1;
   int error = 0;
   bool notCreated = false;  // missing behind a link that a shared folder's rule does not create
+  CatalogueError refused;   // a refused link or something other than a regular file
 };
 // Opens the catalogue's name with `access` (O_RDWR, O_RDONLY, with O_CREAT) after looking at it:
-// a link another user may have planted in a sticky folder that anyone may write to is refused
-// with the error report, as is anything but a regular file; nothing is made through a link that
-// leads nowhere in such a folder. Close-on-exec, never blocking on a FIFO, never taking a
-// terminal.
-NameOpen OpenCatalogueName(Console& c, int access);
-// Raises the error report when a link on the way of the catalogue's name is one that rule
-// refuses.
-void CheckCatalogueLinks(Console& c);
-// Makes `fd` the open catalogue when it is a regular file; otherwise closes it and raises.
-void AdoptCatalogueFile(Console& c, Catalogue& catalogue, int fd);
+// a link another user may have planted in a sticky folder that anyone may write to is refused,
+// as is anything but a regular file; nothing is made through a link that leads nowhere in such a
+// folder. Close-on-exec, never blocking on a FIFO, never taking a terminal.
+NameOpen OpenCatalogueName(const CatalogueFile& file, int access);
+// The refusal when a link on the way of the catalogue's name is one that rule refuses.
+CatalogueError CheckCatalogueLinks(const CatalogueFile& file);
+// Makes `fd` the open catalogue when it is a regular file; otherwise closes it.
+CatalogueError AdoptCatalogueFile(CatalogueFile& file, int fd);
 
 CatalogueIdentity IdentityOf(const struct stat& st);
 // The folder part and the last part of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 std::string BaseOf(const std::string& path);
-// Where the catalogue's name leads: the target of a link, the name itself otherwise.
-std::string CatalogueTarget();
+// Where the catalogue's name leads, as a whole path: the target of a link, the name in its folder
+// otherwise.
+std::string CatalogueTarget(const CatalogueFile& file);

@@ -18,19 +18,19 @@ void ListCatalogue(Console& c, Catalogue& catalogue) {
   // first twelve are listed and the rest stay in the file untouched.
   const int listed = std::min(catalogue.gameCount, kMaxGames);
   for (int n = 1; n <= listed; ++n) {
-    ReadRecord(c, catalogue, n);
-    catalogue.listed.push_back(catalogue.record);
+    const GameEntry entry = ReadRecord(c, catalogue, n);
+    catalogue.listed.push_back(entry);
     row += 2;
     if (row > 16) {
       row = 5;
       column = 42;
     }
     // A name starting with a zero character is no entry; its place stays empty.
-    if (catalogue.record.name[0] == '\0') continue;
+    if (entry.name[0] == '\0') continue;
     SetColour(c, n + 1);
     SetTextPosition(c, row, column);
     WriteNumber(c, n, false);
     WriteText(c, ".) ", false);
-    WriteText(c, std::string_view(catalogue.record.name.data(), kFieldLength), true);
+    WriteText(c, std::string_view(entry.name.data(), kFieldLength), true);
   }
 }

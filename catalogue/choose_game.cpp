@@ -7,13 +7,13 @@
 
 namespace {
 
-// The command of an entry: its path without the blanks at either end; inner blanks, quotes and
-// shell characters stay, since the path is a command line as the user typed it.
+// The command of an entry: its command line without the blanks at either end; inner blanks,
+// quotes and shell characters stay, as the user typed them.
 std::string CommandOf(const GameEntry& entry) {
-  const std::string path = FieldText(entry.path);
-  const size_t first = path.find_first_not_of(' ');
+  const std::string line = FieldText(entry.commandLine);
+  const size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) return {};
-  return path.substr(first, path.find_last_not_of(' ') - first + 1);
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -26,15 +26,14 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   WriteAt(c, 22, 6, "What Game Do You Want Play ? [  ]");
   WriteAt(c, 23, 56, "Hit Escape Key To Quit");
   std::string numberText, answer;
-  int16_t result = 0;
   SetTextPosition(c, 22, 36);
-  FieldEditor(c, numberText, result, 2, ListedNumberField(catalogue));
-  if (result != 0) {
+  bool entered = FieldEditor(c, numberText, 2, ListedNumberField(catalogue));
+  if (entered) {
     WriteAt(c, 23, 6, "Are You Sure <y/n> ?");
     SetTextPosition(c, 23, 27);
-    FieldEditor(c, answer, result, 1, {FieldPad::kYesNo});
+    entered = FieldEditor(c, answer, 1, {FieldPad::kYesNo});
   }
-  if (result == 0 || UpperCaseLetters(answer) != "Y") {
+  if (!entered || UpperCaseLetters(answer) != "Y") {
     CopyPage(c, 1, 0);
     return;
   }
@@ -47,8 +46,7 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
     CopyPage(c, 1, 0);
     return;
   }
-  ReadRecord(c, catalogue, number);
-  const std::string command = CommandOf(catalogue.record);
+  const std::string command = CommandOf(ReadRecord(c, catalogue, number));
   SelectMode(c, 0, 0, 0);
   SetTextGrid(c, 80, 25);
   RunCommand(c, command);

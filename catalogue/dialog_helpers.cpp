@@ -2,6 +2,7 @@
 // and the reading of a typed game number.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "console/console.h"
@@ -38,4 +39,31 @@ void BlankKeyBar(Console& c) {
 void WriteAt(Console& c, int row, int column, std::string_view text) {
   SetTextPosition(c, row, column);
   WriteText(c, text, true);
+}
+
+bool ConfirmedWorkAreaDialog(Console& c, std::vector<std::string>& fields, int confirmRow,
+                             int confirmColumn,
+                             const std::function<bool(std::vector<std::string>&)>& ask,
+                             const std::function<DialogEnd(const std::vector<std::string>&)>& act) {
+  CopyPage(c, 0, 1);
+  std::string answer;
+  bool listChanged = false;
+  for (;;) {
+    ClearWorkArea(c);
+    if (!ask(fields)) break;
+    WriteAt(c, confirmRow, confirmColumn, "Is This Correct <y/n> ?");
+    SetTextPosition(c, confirmRow, 29);
+    if (!FieldEditor(c, answer, 1, {FieldPad::kYesNo})) break;
+    if (UpperCaseLetters(answer) != "Y") {
+      for (std::string& field : fields) field.clear();
+      answer.clear();
+      continue;
+    }
+    const DialogEnd end = act(fields);
+    listChanged = end.listChanged;
+    if (!end.menuBack) return listChanged;
+    break;
+  }
+  CopyPage(c, 1, 0);
+  return listChanged;
 }

@@ -50,7 +50,7 @@ std::vector<std::string> PadFieldKeys(const TypedKey& key, const std::string& te
   return {};
 }
 
-void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit, FieldPad pad) {
+bool FieldEditor(Console& c, std::string& text, int16_t limit, FieldPad pad) {
   RoutineScope scope(c, "FieldEditor");
   const int fieldRow = TextRow(c);
   const int fieldColumn = TextColumn(c);
@@ -62,13 +62,9 @@ void FieldEditor(Console& c, std::string& text, int16_t& result, int16_t limit, 
     const std::string key = NextKey(c, pending, text, pad);
     if (key == kKeyEsc) {
       text = saved;
-      result = 0;
-      return;
+      return false;
     }
-    if (key == kKeyEnter) {
-      result = 1;
-      return;
-    }
+    if (key == kKeyEnter) return true;
     if (key == kKeyBackspace) {
       if (text.empty()) {
         Beep(c);

@@ -308,9 +308,9 @@ void EndRunningShell() {
   const int wake = endWake.load();
   if (wake < 0) return;  // the wait looks for the request within its period then
   const uint64_t one = 1;
+  // An eventfd write of 1 fails only on overflow, which no number of presses reaches.
   const ssize_t written = write(wake, &one, sizeof one);
-  (void)
-      written;  // an eventfd write of 1 fails only on overflow, which no number of presses reaches
+  (void)written;
 }
 
 bool CanStartSelf() {

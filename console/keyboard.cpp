@@ -59,14 +59,10 @@ void WaitForKey(Console& c) {
   });
 }
 
-namespace {
-
 std::string WaitForKeyText(Console& c) {
   WaitForKey(c);
   return ReadKey(c);
 }
-
-}  // namespace
 
 TypedKey WaitTypedKey(Console& c) {
   WaitForKey(c);

@@ -82,6 +82,10 @@ TypedKey ReadTypedKey(Console& c);
 TypedKey WaitTypedKey(Console& c);
 // Waits until a key is in the type-ahead buffer, and leaves it there.
 void WaitForKey(Console& c);
+// Waits for the next key without spinning (the wait lets the time base run and shows the frame)
+// and gives its whole text: an extended key is its zero character and its scan code.
+std::string WaitForKeyText(Console& c);
+// The same, cut to the first character: an extended key gives its zero character alone.
 std::string WaitKey(Console& c);
 
 // `text` with the letters a-z in upper case and every other byte as it is: how answers, key

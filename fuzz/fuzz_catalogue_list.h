@@ -175,7 +175,7 @@ MERRY_NOT_EXPLORED inline std::string CheckListing(std::string_view bytes, bool 
     return "gameCount " + std::to_string(catalogue.gameCount) + " for " +
            std::to_string(bytes.size()) + " bytes, expected " + std::to_string(count);
   }
-  if (catalogue.fileDescriptor < 0) return "the listing did not leave the file open";
+  if (catalogue.file.fd < 0) return "the listing did not leave the file open";
   bool exists = false;
   if (ReadWholeFile(kCatalogueFileName, &exists) != bytes || !exists) {
     return "the listing changed the catalogue file";

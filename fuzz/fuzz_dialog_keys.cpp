@@ -23,7 +23,7 @@ ShellOutcome RunShellAndWait(const std::string& command) {
   return ShellOutcome{0, 0};
 }
 
-// Its games are never ended from the window.
+// Its games neither crash nor get ended from the window.
 void EndRunningShell() {}
 
 bool CanStartSelf() {

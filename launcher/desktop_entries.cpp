@@ -621,9 +621,9 @@ AddOutcome Decide(const InstalledGame& game, std::span<const GameEntry> records,
   if (command.tooLong) return AddOutcome::kCommandTooLong;
   if (!command.text) return AddOutcome::kCommandNotStorable;
   StoreField(record.name, *name.text);
-  StoreField(record.path, *command.text);
+  StoreField(record.commandLine, *command.text);
   const bool there = std::any_of(records.begin(), records.end(), [&](const GameEntry& held) {
-    return held.name == record.name || held.path == record.path;
+    return held.name == record.name || held.commandLine == record.commandLine;
   });
   if (there) return AddOutcome::kAlreadyThere;
   if (records.size() >= static_cast<size_t>(kMaxGames)) return AddOutcome::kCatalogueFull;

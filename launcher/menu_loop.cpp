@@ -64,7 +64,7 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   PauseForPeriodsOrKey(c, kMenuPassPause_periods);
 
   // Another launcher or an editor changed the catalogue: the list is drawn afresh.
-  if (CatalogueChangedElsewhere(c, catalogue)) {
+  if (CatalogueChangedElsewhere(catalogue, ClockPeriods(c))) {
     menu.listChanged = 1;
     ListAgainIfChanged(c, menu, catalogue);
   }
@@ -73,10 +73,10 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   if (menu.lastKey.empty()) return;
   const std::string key = UpperCaseLetters(menu.lastKey);
   if (key == "A") {
-    AddGameDialog(c, catalogue, menu.listChanged);
+    if (AddGameDialog(c, catalogue)) menu.listChanged = 1;
     ListAgainIfChanged(c, menu, catalogue);
   } else if (key == "T") {
-    RemoveGameDialog(c, catalogue, menu.listChanged);
+    if (RemoveGameDialog(c, catalogue)) menu.listChanged = 1;
     ListAgainIfChanged(c, menu, catalogue);
   } else if (key == "Q") {
     QuitLauncher(c);

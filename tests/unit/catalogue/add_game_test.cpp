@@ -14,7 +14,9 @@ class AddGameTest : public CatalogueTest {
     ShowMenu();
     menuScreen = ShownPage();
   }
-  void Add() { AddGameDialog(c, catalogue, listChanged); }
+  void Add() {
+    if (AddGameDialog(c, catalogue)) listChanged = 1;
+  }
 
   int16_t listChanged = 0;
   std::vector<uint8_t> menuScreen;

@@ -45,7 +45,7 @@ TEST_F(CatalogueFileTest, OpeningCreatesAMissingCatalogueEmptyAndCloseOnExec) {
   OpenCatalogue(c, catalogue);
   EXPECT_TRUE(std::filesystem::exists(kCatalogueFileName));
   EXPECT_EQ(CatalogueLength(c, catalogue), 0);
-  const int flags = fcntl(catalogue.fileDescriptor, F_GETFD);
+  const int flags = fcntl(catalogue.file.fd, F_GETFD);
   EXPECT_NE(flags & FD_CLOEXEC, 0) << "a launched game must not inherit the catalogue";
 }
 
@@ -53,20 +53,20 @@ TEST_F(CatalogueFileTest, ARecordPastTheEndReadsAsZeroBytes) {
   const std::string halfRecord = "Half" + std::string(26, '-');
   WriteCatalogue(Record("Doom", "doom") + halfRecord);
   OpenCatalogue(c, catalogue);
-  ReadRecord(c, catalogue, 2);
-  EXPECT_EQ(FieldText(catalogue.record.name), halfRecord);
-  EXPECT_EQ(FieldText(catalogue.record.path), std::string(30, '\0'));
-  ReadRecord(c, catalogue, 7);
-  EXPECT_EQ(FieldText(catalogue.record.name) + FieldText(catalogue.record.path),
-            std::string(60, '\0'));
+  const GameEntry second = ReadRecord(c, catalogue, 2);
+  EXPECT_EQ(FieldText(second.name), halfRecord);
+  EXPECT_EQ(FieldText(second.commandLine), std::string(30, '\0'));
+  const GameEntry seventh = ReadRecord(c, catalogue, 7);
+  EXPECT_EQ(FieldText(seventh.name) + FieldText(seventh.commandLine), std::string(60, '\0'));
 }
 
 TEST_F(CatalogueFileTest, WritingARecordPastTheEndLengthensTheFile) {
   WriteCatalogue(Record("Doom", "doom"));
   OpenCatalogue(c, catalogue);
-  StoreField(catalogue.record.name, "Quake");
-  StoreField(catalogue.record.path, "quake -fullscreen");
-  WriteRecord(c, catalogue, 2);
+  GameEntry entry;
+  StoreField(entry.name, "Quake");
+  StoreField(entry.commandLine, "quake -fullscreen");
+  WriteRecord(c, catalogue, 2, entry);
   EXPECT_EQ(CatalogueOnDisk(), Record("Doom", "doom") + Record("Quake", "quake -fullscreen"));
 }
 
@@ -78,7 +78,7 @@ TEST_F(CatalogueFileTest, AFileThatCannotBeOpenedRaisesItsFileError) {
   } catch (const BasicError& error) {
     EXPECT_EQ(error.number, kPathFileAccessError);
   }
-  EXPECT_EQ(catalogue.fileDescriptor, -1);
+  EXPECT_EQ(catalogue.file.fd, -1);
 }
 
 TEST_F(CatalogueFileTest, TheRemovalReplacesTheFileAndKeepsItsAccessRights) {

@@ -2,6 +2,7 @@
 // records built from texts, and a console on the headless platform with the menu on it.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -34,19 +35,23 @@ class TempDirectory {
     path_ = mkdtemp(pattern.data());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
+    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   ~TempDirectory() {
     std::error_code ignored;
+    close(fd_);
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }  // the catalogue's routines are given the folder this way
 
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+  int fd_ = -1;
 };
 
 // One 60-byte record: both texts padded with blanks to 30 characters.
@@ -55,6 +60,14 @@ inline std::string Record(std::string_view name, std::string_view path) {
   bytes.replace(0, std::min<size_t>(name.size(), 30), name.substr(0, 30));
   bytes.replace(30, std::min<size_t>(path.size(), 30), path.substr(0, 30));
   return bytes;
+}
+
+// The same record as a catalogue entry.
+inline GameEntry Entry(std::string_view name, std::string_view commandLine) {
+  GameEntry entry;
+  StoreField(entry.name, name);
+  StoreField(entry.commandLine, commandLine);
+  return entry;
 }
 
 // Records named "Game 1" ... with paths "run1" ...
@@ -165,6 +178,7 @@ inline bool BecomeUnprivileged() {
 class CatalogueTest : public ::testing::Test {
  protected:
   CatalogueTest() {
+    catalogue.file.folder = dir.fd();
     AttachHeadless(c, h);
     h.untilPeriod = SecondsToPeriods(600);  // a test waiting for keys that never come stops
   }

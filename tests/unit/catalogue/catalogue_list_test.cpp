@@ -23,7 +23,7 @@ TEST_F(ListCatalogueTest, NoFileGivesAnEmptyListAndAnEmptyFile) {
   EXPECT_EQ(CatalogueOnDisk(), "");
   EXPECT_TRUE(WorkAreaBlank());
   EXPECT_EQ(c.display.textColour, 15) << "the colour stays when nothing is listed";
-  EXPECT_GE(catalogue.fileDescriptor, 0) << "the listing leaves the file open";
+  EXPECT_GE(catalogue.file.fd, 0) << "the listing leaves the file open";
 }
 
 TEST_F(ListCatalogueTest, TwelveEntriesStandInTwoColumnsInTheirOwnColours) {

@@ -40,8 +40,7 @@ pid_t StartRemover(int toParent) {
   Catalogue catalogue;
   ShowMenuOn(c, catalogue);
   if (write(toParent, "r", 1) != 1) _exit(3);
-  int16_t listChanged = 0;
-  RemoveGameDialog(c, catalogue, listChanged);
+  RemoveGameDialog(c, catalogue);
   if (write(toParent, "d", 1) != 1) _exit(3);
   CloseCatalogue(catalogue);
   ListCatalogue(c, catalogue);
@@ -62,7 +61,7 @@ pid_t StartAdder(int toParent, int fromParent) {
   char word = 0;
   if (write(toParent, "r", 1) != 1 || read(fromParent, &word, 1) != 1) _exit(3);
   int16_t listChanged = 0;
-  AddGameDialog(c, catalogue, listChanged);
+  if (AddGameDialog(c, catalogue)) listChanged = 1;
   _exit(listChanged == 1 ? 0 : 4);
 }
 

@@ -26,7 +26,7 @@ TEST_P(FieldEditorTest, EditsTheTextUntilEnterOrEsc) {
   std::string text = edit.before;
   int16_t result = -1;
   Type(edit.keys);
-  FieldEditor(c, text, result, edit.limit);
+  result = FieldEditor(c, text, edit.limit) ? 1 : 0;
   EXPECT_EQ(text, edit.after) << edit.keys;
   EXPECT_EQ(result, edit.result) << edit.keys;
   EXPECT_EQ(Beeps(), edit.beeps) << edit.keys;
@@ -80,7 +80,7 @@ TEST_F(CatalogueTest, ExtendedKeysInAnyFieldBeepAndChangeNothing) {
       WriteAt(c, 7, 26, "  ");
       SetTextPosition(c, 7, 26);
       int16_t result = -1;
-      FieldEditor(c, text, result, limit);
+      result = FieldEditor(c, text, limit) ? 1 : 0;
       EXPECT_EQ(text, before) << "limit " << limit << ", scan code " << int(key[1]);
       EXPECT_EQ(result, 1);
       EXPECT_EQ(Beeps(), beepsBefore + 1) << "limit " << limit << ", scan code " << int(key[1]);
@@ -102,7 +102,7 @@ class FieldEditorScreenTest : public CatalogueTest {
 TEST_F(FieldEditorScreenTest, ShowsTheTextFromTheFieldsFirstCellAndBlanksARemovedCharacter) {
   text = "Go";
   Type("ab<Backspace><Enter>");
-  FieldEditor(c, text, result, 30);
+  result = FieldEditor(c, text, 30) ? 1 : 0;
   EXPECT_EQ(text, "Goa");
   EXPECT_EQ(Text(7, 25, 6), " Goa  ");
   EXPECT_TRUE(c.display.cursorVisible) << "Backspace switches the cursor on for later text screens";
@@ -110,7 +110,7 @@ TEST_F(FieldEditorScreenTest, ShowsTheTextFromTheFieldsFirstCellAndBlanksARemove
 
 TEST_F(FieldEditorScreenTest, EscLeavesTheTypedCharactersOnTheScreen) {
   Type("Quake<Esc>");
-  FieldEditor(c, text, result, 30);
+  result = FieldEditor(c, text, 30) ? 1 : 0;
   EXPECT_EQ(result, 0);
   EXPECT_EQ(text, "");
   EXPECT_EQ(Text(7, 26, 5), "Quake");
@@ -119,7 +119,7 @@ TEST_F(FieldEditorScreenTest, EscLeavesTheTypedCharactersOnTheScreen) {
 TEST_F(FieldEditorScreenTest, WaitsForEachKeyAndReturnsWhenEnterArrives) {
   const uint64_t start = c.speaker.clockPeriods;
   Type("a<wait:2>b<Enter>");
-  FieldEditor(c, text, result, 30);
+  result = FieldEditor(c, text, 30) ? 1 : 0;
   EXPECT_EQ(text, "ab");
   EXPECT_EQ(c.speaker.clockPeriods - start, SecondsToPeriods(0.1 + 2 + 0.1 + 0.1));
 }

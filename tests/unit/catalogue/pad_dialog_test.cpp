@@ -30,7 +30,6 @@ class PadDialogTest : public CatalogueTest {
     EXPECT_TRUE(RunUntilKeysRunOut([&] { Choose(); })) << keys;
     return field;
   }
-  int16_t listChanged = 0;
 };
 
 TEST_F(PadDialogTest, UpAndDownStepTheNumberThroughTheListedGamesWrappingAtBothEnds) {
@@ -96,7 +95,7 @@ TEST_F(PadDialogTest, BAnswersNoAndAAnswersYesInTheRemoveDialog) {
   Type("<pad:up><pad:up><pad:up><pad:a><pad:b>");
   LookAfterLastKey(0.05, [&] { answerAfterNo = Text(5, 60, 2); });
   Type("<pad:up><pad:up><pad:up><pad:a><pad:a>");
-  RemoveGameDialog(c, catalogue, listChanged);
+  RemoveGameDialog(c, catalogue);
   EXPECT_EQ(answerAfterNo, "  ") << "n asks for the number again, the field empty";
   EXPECT_EQ(CatalogueOnDisk(), kept);
 }
@@ -111,7 +110,7 @@ TEST_F(PadDialogTest, AAndBAnswerAsTypedYOrNThenEnter) {
     for (const std::string& answer : {std::string{pad}, std::string{typed}}) {
       Open(3);
       Type("2<Enter>" + answer);
-      RunUntilKeysRunOut([&] { RemoveGameDialog(c, catalogue, listChanged); });
+      RunUntilKeysRunOut([&] { RemoveGameDialog(c, catalogue); });
       screens[run] = ShownPage();
       stored[run] = CatalogueOnDisk();
       h.keys.clear();
@@ -127,8 +126,7 @@ TEST_F(PadDialogTest, AAndBAnswerAsTypedYOrNThenEnter) {
 TEST_F(PadDialogTest, BLeavesTheAddDialogAndNumberStepsWaitForAList) {
   Open(0);
   Type("<pad:b>");
-  AddGameDialog(c, catalogue, listChanged);
-  EXPECT_EQ(listChanged, 0);
+  EXPECT_FALSE(AddGameDialog(c, catalogue));
   EXPECT_EQ(CatalogueOnDisk(), "");
   Type("<pad:up>");
   LookAfterLastKey(0.05, [&] { EXPECT_EQ(Text(22, 36, 2), "  "); });

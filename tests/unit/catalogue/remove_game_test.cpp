@@ -13,7 +13,9 @@ class RemoveGameTest : public CatalogueTest {
     menuScreen = ShownPage();
     listChanged = 0;
   }
-  void Remove() { RemoveGameDialog(c, catalogue, listChanged); }
+  void Remove() {
+    if (RemoveGameDialog(c, catalogue)) listChanged = 1;
+  }
 
   int16_t listChanged = 0;
   std::vector<uint8_t> menuScreen;
@@ -37,7 +39,7 @@ TEST_F(RemoveGameTest, RemovingAGameKeepsTheOthersInOrder) {
   EXPECT_EQ(CatalogueOnDisk().substr(120, 60), Record("Game 4", "run4"));
   EXPECT_EQ(listChanged, 1);
   EXPECT_EQ(ShownPage(), menuScreen);
-  EXPECT_GE(catalogue.fileDescriptor, 0) << "the catalogue stays open";
+  EXPECT_GE(catalogue.file.fd, 0) << "the catalogue stays open";
   EXPECT_EQ(catalogue.gameCount, 5) << "the next listing counts the records again";
 }
 

@@ -59,7 +59,7 @@ std::string Joined(std::vector<std::string> names) {
     if (request.rfind("add ", 0) == 0) {
       const std::string name = request.substr(4);
       typeAhead(name + "<Enter>run-" + name + "<Enter>y<Enter>");
-      AddGameDialog(c, catalogue, listChanged);
+      if (AddGameDialog(c, catalogue)) listChanged = 1;
       WriteLine(answers, "added " + name);
     } else if (request.rfind("remove ", 0) == 0) {
       const size_t shown = catalogue.listed.size();
@@ -69,7 +69,7 @@ std::string Joined(std::vector<std::string> names) {
       if (shown > 0) name = FieldText(catalogue.listed[static_cast<size_t>(number - 1)].name);
       name.erase(name.find_last_not_of(' ') + 1);
       typeAhead(std::to_string(number) + "<Enter>y<Enter>");
-      RemoveGameDialog(c, catalogue, listChanged);
+      if (RemoveGameDialog(c, catalogue)) listChanged = 1;
       WriteLine(answers, "removed " + name);
     } else if (request.rfind("check ", 0) == 0) {
       const std::string onDisk = Joined(NamesOnDisk());

@@ -46,14 +46,13 @@ class LinkedCatalogueTest : public CatalogueTest {
 TEST_F(LinkedCatalogueTest, AnAddAndARemovalChangeTheTargetAndKeepTheLink) {
   ShowMenu();
   Type("Doom<Enter>doom<Enter>y<Enter>");
-  int16_t listChanged = 0;
-  AddGameDialog(c, catalogue, listChanged);
+  AddGameDialog(c, catalogue);
   ExpectStillALinkTo(NumberedRecords(3) + Record("Doom", "doom"));
 
   CloseCatalogue(catalogue);
   ListCatalogue(c, catalogue);
   Type("1<Enter>y<Enter>");
-  RemoveGameDialog(c, catalogue, listChanged);
+  RemoveGameDialog(c, catalogue);
   ExpectStillALinkTo(NumberedRecords(3).substr(60) + Record("Doom", "doom"));
 }
 
@@ -227,14 +226,12 @@ TEST_F(ChangedElsewhereTest, AnAddGoesAfterTheLastRecordOfTheFileAsItIsNow) {
   ShowMenu();
   WriteFileBytes("new", NumberedRecords(2) + Record("Other", "o"));  // added elsewhere
   fs::rename("new", kCatalogueFileName);
-  StoreField(catalogue.record.name, "Mine");
-  StoreField(catalogue.record.path, "mine");
-  EXPECT_TRUE(AppendGame(c, catalogue));
+  EXPECT_TRUE(AppendGame(c, catalogue, Entry("Mine", "mine")));
   EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Game 1", "Game 2", "Other", "Mine"}));
   EXPECT_EQ(catalogue.gameCount, 4);
   // Grown to twelve elsewhere: full, and nothing written.
   WriteCatalogue(NumberedRecords(12));
-  EXPECT_FALSE(AppendGame(c, catalogue));
+  EXPECT_FALSE(AppendGame(c, catalogue, Entry("Mine", "mine")));
   EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(12));
 }
 
@@ -276,9 +273,7 @@ TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
     kept.push_back(mine + "others");
   }
   ShowMenu();
-  StoreField(catalogue.record.name, "Doom");
-  StoreField(catalogue.record.path, "doom");
-  ASSERT_TRUE(AppendGame(c, catalogue));
+  ASSERT_TRUE(AppendGame(c, catalogue, Entry("Doom", "doom")));
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());

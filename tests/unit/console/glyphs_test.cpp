@@ -92,9 +92,8 @@ TEST_F(TypedNameTest, ANameWithCentYenAndGuillemetShowsThoseCharacters) {
 
   catalogue_test::WriteCatalogue("");
   ShowMenu();
-  int16_t listChanged = 0;
   Type(codes + "<Enter>run<Enter>y<Enter>");
-  AddGameDialog(c, catalogue, listChanged);
+  AddGameDialog(c, catalogue);
   ASSERT_EQ(catalogue_test::CatalogueOnDisk(), catalogue_test::Record(codes, "run"));
   CloseCatalogue(catalogue);
   ShowMenu();

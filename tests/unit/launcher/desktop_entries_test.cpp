@@ -277,7 +277,7 @@ TEST_F(DesktopEntriesGames, MissingFoldersAndFolderLinksBackUpAreNoTrouble) {
 GameEntry Record(const std::string& name, const std::string& path) {
   GameEntry entry;
   StoreField(entry.name, name);
-  StoreField(entry.path, path);
+  StoreField(entry.commandLine, path);
   return entry;
 }
 
@@ -353,7 +353,7 @@ TEST(DesktopEntriesDecision, TheRecordHoldsThePcCharactersPadded) {
       DecideInstalledGame(Candidate("Caf\u00e9 \u00bd", "caf\u00e9 -x"), {});
   ASSERT_EQ(decision.outcome, AddOutcome::kAdd);
   EXPECT_EQ(FieldText(decision.record.name), "Caf\x82 \xab" + std::string(24, ' '));
-  EXPECT_EQ(FieldText(decision.record.path), "caf\x82 -x" + std::string(23, ' '));
+  EXPECT_EQ(FieldText(decision.record.commandLine), "caf\x82 -x" + std::string(23, ' '));
 }
 
 TEST(DesktopEntriesDecision, AFullCatalogueTakesNoMore) {

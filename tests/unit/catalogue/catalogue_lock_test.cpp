@@ -1,0 +1,194 @@
+// The catalogue file used on its own, with no console: the lock's wait through the caller's
+// callbacks, a file system that cannot lock folders, and a link pointed elsewhere while the lock
+// is taken.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue_fixture.h"
+#include "console/host.h"
+
+namespace catalogue_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clock that moves only when the change pauses, and a pause that can end the wait.
+struct FakeWait {
+  double now = 0;
+  int pauses = 0;
+  int quitAfterPauses = -1;  // -1: never
+};
+
+double FakeNow(void* context) {
+  return static_cast<FakeWait*>(context)->now;
+}
+
+bool FakePause(void* context, double seconds) {
+  auto* wait = static_cast<FakeWait*>(context);
+  wait->now += seconds;
+  ++wait->pauses;
+  return wait->pauses != wait->quitAfterPauses;
+}
+
+// What the injected lock does on each try, for the test running now.
+std::function<int(int folder)> lockBehaviour;
+int InjectedLock(int folder) {
+  return lockBehaviour(folder);
+}
+
+class CatalogueLockTest : public ::testing::Test {
+ protected:
+  // The catalogue's folder is a folder below the current directory, given as a descriptor.
+  CatalogueLockTest() {
+    fs::create_directory(dir.path() / "games");
+    folder_ = open((dir.path() / "games").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    file.folder = folder_;
+    file.wait = {&wait, FakeNow, FakePause};
+    file.tryLock = InjectedLock;
+  }
+  ~CatalogueLockTest() override {
+    CloseCatalogueFile(file);
+    close(folder_);
+    lockBehaviour = {};
+  }
+  CatalogueLockTest(const CatalogueLockTest&) = delete;
+  CatalogueLockTest& operator=(const CatalogueLockTest&) = delete;
+
+  fs::path At(const std::string& name) const { return dir.path() / "games" / name; }
+  std::string Bytes(const std::string& name) const { return ReadFileBytes(At(name)); }
+
+  TempDirectory dir;
+  int folder_ = -1;
+  FakeWait wait;
+  CatalogueFile file;
+};
+
+TEST_F(CatalogueLockTest, WithoutFolderLocksTheChangeGoesAheadAndSaysSoOnce) {
+  for (const int unsupported : {ENOLCK, EOPNOTSUPP}) {
+    WriteFileBytes(At(kCatalogueFileName), Record("Doom", "doom"));
+    CatalogueFile fresh;
+    fresh.folder = folder_;
+    fresh.wait = file.wait;
+    fresh.tryLock = InjectedLock;
+    lockBehaviour = [unsupported](int) { return unsupported; };
+    ASSERT_FALSE(OpenCatalogueFile(fresh).failed());
+    testing::internal::CaptureStderr();
+    const CatalogueOutcome<Appended> added = AppendEntry(fresh, Entry("Quake", "quake"));
+    const CatalogueError removed = RemoveEntry(fresh, SeenEntry{1, Entry("Doom", "doom")});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(added.error.failed()) << added.error.detail;
+    EXPECT_FALSE(removed.failed()) << removed.detail;
+    EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake")) << unsupported;
+    const std::string said = "merry20: the folder " + fs::canonical(At(".")).string() +
+                             " cannot be locked (" + std::strerror(unsupported) +
+                             "): the catalogue is changed without the lock";
+    EXPECT_EQ(errors.find(said), 0U) << errors;
+    EXPECT_EQ(errors.find("merry20:", 1), std::string::npos) << "said once: " << errors;
+  }
+}
+
+TEST_F(CatalogueLockTest, AnyOtherLockErrorChangesNothing) {
+  WriteFileBytes(At(kCatalogueFileName), Record("Doom", "doom"));
+  lockBehaviour = [](int) { return EIO; };
+  ASSERT_FALSE(OpenCatalogueFile(file).failed());
+  const CatalogueOutcome<Appended> added = AppendEntry(file, Entry("Quake", "quake"));
+  EXPECT_EQ(added.error.number, FileErrorNumber(EIO));
+  EXPECT_EQ(added.error.detail, std::string(kCatalogueFileName) + ": " + std::strerror(EIO));
+  EXPECT_EQ(Bytes(kCatalogueFileName), Record("Doom", "doom"));
+}
+
+// The wait for a held lock runs on the caller's clock and pauses: given up on after ten seconds,
+// told of after one, ended at once when the caller's pause says so.
+TEST_F(CatalogueLockTest, AHeldLockIsWaitedForThroughTheCallersPauses) {
+  struct Case {
+    int quitAfterPauses;
+    bool quit;
+  };
+  for (const Case& held : {Case{-1, false}, Case{3, true}}) {
+    WriteFileBytes(At(kCatalogueFileName), Record("Doom", "doom"));
+    wait = {};
+    wait.quitAfterPauses = held.quitAfterPauses;
+    lockBehaviour = [](int) { return EWOULDBLOCK; };
+    ASSERT_FALSE(OpenCatalogueFile(file).failed());
+    testing::internal::CaptureStderr();
+    const CatalogueOutcome<Appended> added = AppendEntry(file, Entry("Quake", "quake"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Bytes(kCatalogueFileName), Record("Doom", "doom"));
+    EXPECT_EQ(added.error.quit, held.quit);
+    if (held.quit) {
+      EXPECT_EQ(wait.pauses, 3);
+      EXPECT_EQ(added.error.number, 0);
+      EXPECT_EQ(errors, "") << "ended before a second had passed";
+      continue;
+    }
+    EXPECT_EQ(added.error.number, kPermissionDenied);
+    EXPECT_NE(added.error.detail.find("was not free within 10 seconds; nothing was changed"),
+              std::string::npos)
+        << added.error.detail;
+    EXPECT_GE(wait.now, kLockGiveUpAfter_seconds);
+    EXPECT_LT(wait.now, kLockGiveUpAfter_seconds + 2 * kLockStep_seconds);
+    EXPECT_NE(errors.find("the catalogue is locked by another program"), std::string::npos);
+  }
+}
+
+// The name is a link to a file in folder a; while the change takes a's lock, the link is pointed
+// at a file in folder b. The change follows it: b's lock is taken and b's file changed, a's left.
+TEST_F(CatalogueLockTest, ALinkPointedElsewhereWhileTheLockIsTakenIsFollowedToItsNewFolder) {
+  struct Case {
+    const char* what;
+    int firstTry;  // what the try at a's lock gives, the link having moved meanwhile
+  };
+  for (const Case& moved : {Case{"while another held a's lock", EWOULDBLOCK},
+                            Case{"just after a's lock was taken", 0}}) {
+    fs::remove_all(At("a"));
+    fs::remove_all(At("b"));
+    fs::remove(At(kCatalogueFileName));
+    fs::create_directory(At("a"));
+    fs::create_directory(At("b"));
+    WriteFileBytes(At("a/cat"), Record("Doom", "doom"));
+    WriteFileBytes(At("b/cat"), Record("Tetris", "tetris"));
+    fs::create_symlink("a/cat", At(kCatalogueFileName));
+    ASSERT_FALSE(OpenCatalogueFile(file).failed());
+    std::vector<std::string> locked;
+    lockBehaviour = [&](int folder) {
+      locked.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(folder)).filename());
+      if (locked.size() > 1) return TryFolderLock(folder);
+      fs::remove(At(kCatalogueFileName));
+      fs::create_symlink("b/cat", At(kCatalogueFileName));
+      return moved.firstTry;
+    };
+    const CatalogueOutcome<Appended> added = AppendEntry(file, Entry("Quake", "quake"));
+    EXPECT_FALSE(added.error.failed()) << added.error.detail;
+    EXPECT_EQ(locked, (std::vector<std::string>{"a", "b"})) << moved.what;
+    EXPECT_EQ(Bytes("a/cat"), Record("Doom", "doom")) << moved.what;
+    EXPECT_EQ(Bytes("b/cat"), Record("Tetris", "tetris") + Record("Quake", "quake")) << moved.what;
+    EXPECT_EQ(added.value.gameCount, 2);
+    // b's lock was really taken, and let go with the change.
+    const int b = open(At("b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(flock(b, LOCK_EX | LOCK_NB), 0);
+    close(b);
+  }
+}
+
+// The storage's folder is the descriptor it was given, not the current directory.
+TEST_F(CatalogueLockTest, TheFileIsTheOneOfTheGivenFolderNotOfTheCurrentDirectory) {
+  lockBehaviour = TryFolderLock;
+  ASSERT_FALSE(OpenCatalogueFile(file).failed());
+  ASSERT_FALSE(AppendEntry(file, Entry("Doom", "doom")).error.failed());
+  ASSERT_FALSE(AppendEntry(file, Entry("Quake", "quake")).error.failed());
+  ASSERT_FALSE(RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).failed());
+  EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake"));
+  EXPECT_EQ(ReadEntry(file, 1).value.name, Entry("Quake", "quake").name);
+  EXPECT_FALSE(fs::exists(kCatalogueFileName));
+}
+
+}  // namespace
+}  // namespace catalogue_test

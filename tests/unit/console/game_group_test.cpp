@@ -1,0 +1,310 @@
+// A launched game's processes: a process group of its own, ended with all it started on request
+// (SIGTERM, then SIGKILL for what is left), and the terminal, which the game has while it runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The processes of the group that have not ended, as ps lists them (an ended one may linger
+// unreaped: its parent is init, which in a container need not collect it); only the stopped
+// ones when `stopped`.
+int LiveProcessesOf(pid_t group, bool stopped = false) {
+  FILE* listing = popen("ps -e -o pgid=,stat=", "r");
+  if (listing == nullptr) return -1;
+  int live = 0;
+  int pgid = 0;
+  char state[16] = {};
+  while (std::fscanf(listing, "%d %15s", &pgid, state) == 2) {
+    if (pgid == group && state[0] != 'Z' && (!stopped || state[0] == 'T')) ++live;
+  }
+  pclose(listing);
+  return live;
+}
+
+// The game's process group, as the game itself wrote it into the file, once it is there.
+pid_t GroupWrittenTo(const fs::path& file) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string text = ReadWhole(file);
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    std::this_thread::sleep_for(10ms);
+  }
+  return 0;
+}
+
+class GameGroupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "merry-group.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    // A game's command line is short: the commands name their files here.
+    before = fs::current_path();
+    fs::current_path(dir);
+    AttachHeadless(c, h);
+  }
+  void TearDown() override {
+    fs::current_path(before);
+    fs::remove_all(dir);
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  // The game notes its process group.
+  static std::string WritesItsGroup() { return "ps -o pgid= -p $$ > group; "; }
+
+  // Runs `command` as a game and ends it with EndRunningGame from another thread once the game
+  // has `processes` processes (stopped ones when `stopped`); returns the group and how long
+  // RunCommand took from then.
+  struct Ended {
+    pid_t group = 0;
+    int liveBefore = 0;
+    Clock::duration took{};
+  };
+  Ended RunAndEnd(const std::string& command, int processes, bool stopped = false) {
+    Ended ended;
+    Clock::time_point asked;
+    std::jthread window([&] {
+      ended.group = GroupWrittenTo(Path("group"));
+      for (int tries = 0; tries < 500 && ended.liveBefore < processes; ++tries) {
+        std::this_thread::sleep_for(10ms);
+        ended.liveBefore = LiveProcessesOf(ended.group, stopped);
+      }
+      asked = Clock::now();
+      EndRunningGame();
+    });
+    RunCommand(c, WritesItsGroup() + command);
+    ended.took = Clock::now() - asked;  // the window's thread has asked by the time the game ends
+    window.join();
+    return ended;
+  }
+
+  fs::path dir;
+  fs::path before;
+  Console c;
+  Headless h;
+};
+
+TEST_F(GameGroupTest, EndingAGameEndsEveryProcessOfItsOwnGroupBeforeTheLauncherComesBack) {
+  // The shell runs another one, which leaves a process in the background: with the shells and
+  // the two sleeps, four processes.
+  const Ended ended = RunAndEnd("sh -c 'sleep 300 & sleep 300'", 4);
+  ASSERT_GT(ended.group, 0);
+  EXPECT_NE(ended.group, getpgrp()) << "the game runs in a group of its own";
+  EXPECT_EQ(ended.liveBefore, 4);
+  EXPECT_EQ(LiveProcessesOf(ended.group), 0);
+  EXPECT_FALSE(h.windowHidden);
+  EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << "a game the user ended gets no notice";
+}
+
+class IgnoringGameTest : public GameGroupTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IgnoringGameTest, WhatIgnoresSigtermIsKilledThreeSecondsLater) {
+  const Ended ended = RunAndEnd(GetParam(), 3);
+  ASSERT_GT(ended.group, 0);
+  EXPECT_GE(ended.liveBefore, 3);
+  EXPECT_GE(ended.took, 3s) << "SIGKILL came before the game had its 3 seconds";
+  EXPECT_EQ(LiveProcessesOf(ended.group), 0);
+  EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, IgnoringGameTest,
+                         ::testing::Values(
+                             // The shell and its background child.
+                             "trap '' TERM; sleep 300 & sleep 300",
+                             // Only a background child: the shell ends at once.
+                             "(trap '' TERM; sleep 300) & sleep 300"));
+
+TEST_F(GameGroupTest, AStoppedGameTakesTheSigtermWhenItIsEnded) {
+  // Stopped, it would take SIGTERM only once continued, and end by SIGKILL without its trap.
+  const Ended ended = RunAndEnd("trap 'echo term > trapped; exit' TERM; kill -STOP $$", 1, true);
+  EXPECT_EQ(ended.liveBefore, 1);
+  EXPECT_EQ(ReadWhole(Path("trapped")), "term\n");
+  EXPECT_EQ(LiveProcessesOf(ended.group), 0);
+}
+
+TEST_F(GameGroupTest, EndingWhenNoGameRunsDoesNothingAndDoesNotEndTheNextGame) {
+  EndRunningGame();
+  RunCommand(c, "true");
+  EndRunningGame();
+  RunCommand(c, "sleep 0.3; echo ran > '" + Path("out") + "'");
+  EXPECT_EQ(ReadWhole(Path("out")), "ran\n");
+}
+
+// A launcher in a terminal of its own: `launcher` runs in a child whose controlling terminal is a
+// new pseudo-terminal, `user` gets the terminal's other side. Returns the child's exit status, or
+// -1 when it did not end in time (it is killed then).
+int RunInTerminal(const std::function<int()>& launcher, const std::function<void(int)>& user) {
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return -2;
+  if (child == 0) _exit(launcher());
+  user(terminal);
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 2000 && ended == 0; ++tries) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(10ms);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(terminal);
+  return ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads what the terminal shows until `text` has appeared (at most for `longest`).
+bool ShowsText(int terminal, const std::string& text, Clock::duration longest = 10s) {
+  std::string shown;
+  const Clock::time_point until = Clock::now() + longest;
+  while (shown.find(text) == std::string::npos && Clock::now() < until) {
+    pollfd watched{terminal, POLLIN, 0};
+    if (poll(&watched, 1, 100) <= 0) continue;
+    char bytes[256];
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) return false;
+    shown.append(bytes, static_cast<size_t>(got));
+  }
+  return shown.find(text) != std::string::npos;
+}
+
+void Type(int terminal, const std::string& keys) {
+  ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+// What the launcher's side checks after the game, as exit statuses of the child.
+enum TerminalCheck { kAllWell = 0, kTerminalNotBack = 10, kInterruptReachedLauncher = 11 };
+
+// Runs the game as the launcher does, on a console of its own.
+void RunGame(const std::string& command) {
+  Console c;
+  Headless h;
+  AttachHeadless(c, h);
+  RunCommand(c, command);
+}
+
+// Runs the game in the child as the launcher does, with the quit signals blocked as the window's
+// program has them (so that one sent to the launcher would wait, pending, to be seen).
+int LaunchFromTerminal(const std::string& command) {
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGINT);
+  sigprocmask(SIG_BLOCK, &quit, nullptr);
+  RunGame(command);
+  std::puts("launcher back");
+  std::fflush(stdout);
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return kTerminalNotBack;
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGINT) == 1 ? kInterruptReachedLauncher : kAllWell;
+}
+
+TEST_F(GameGroupTest, AGameStartedFromATerminalReadsALineTypedThere) {
+  const std::string got = Path("got");
+  const int status = RunInTerminal(
+      [&] { return LaunchFromTerminal("echo ready; read line; echo \"$line\" > '" + got + "'"); },
+      [](int terminal) {
+        ASSERT_TRUE(ShowsText(terminal, "ready"));
+        Type(terminal, "typed words\n");
+      });
+  EXPECT_EQ(status, kAllWell);
+  EXPECT_EQ(ReadWhole(got), "typed words\n");
+}
+
+TEST_F(GameGroupTest, CtrlCTypedAtTheTerminalEndsTheGameAndNotTheLauncher) {
+  const std::string after = Path("after");
+  const int status = RunInTerminal(
+      [&] { return LaunchFromTerminal("echo ready; sleep 300; echo on > '" + after + "'"); },
+      [](int terminal) {
+        ASSERT_TRUE(ShowsText(terminal, "ready"));
+        // Again until the game has ended: one that comes while the shell starts the next
+        // command is the shell's to lose.
+        for (int tries = 0; tries < 100; ++tries) {
+          Type(terminal, "\x03");
+          if (ShowsText(terminal, "launcher back", 100ms)) break;
+        }
+      });
+  EXPECT_EQ(status, kAllWell);
+  EXPECT_FALSE(fs::exists(after)) << "the interrupt ended the whole game";
+}
+
+TEST_F(GameGroupTest, AGameStoppedByCtrlZGoesOnWithTheTerminal) {
+  // The launcher offers no job control: the game would stay stopped behind the hidden window.
+  const std::string got = Path("got");
+  const int status = RunInTerminal(
+      [&] { return LaunchFromTerminal("echo ready; read line; echo \"$line\" > '" + got + "'"); },
+      [](int terminal) {
+        ASSERT_TRUE(ShowsText(terminal, "ready"));
+        Type(terminal, "\x1a");
+        std::this_thread::sleep_for(300ms);
+        Type(terminal, "after the stop\n");
+      });
+  EXPECT_EQ(status, kAllWell);
+  EXPECT_EQ(ReadWhole(got), "after the stop\n");
+}
+
+TEST_F(GameGroupTest, ALauncherInTheTerminalsBackgroundLeavesTheTerminalToItsOwner) {
+  // Started with & from a shell: the terminal is the shell's, and stays so during the game. The
+  // game notes its own group and the terminal's foreground group.
+  const std::string seen = Path("seen");
+  const int status = RunInTerminal(
+      [&] {
+        const pid_t owner = getpgrp();
+        const pid_t background = fork();
+        if (background == 0) {
+          setpgid(0, 0);
+          RunGame("ps -o pgid=,tpgid= -p $$ > '" + seen + "'");
+          _exit(0);
+        }
+        int ignored = 0;
+        waitpid(background, &ignored, 0);
+        return tcgetpgrp(STDIN_FILENO) == owner ? kAllWell : kTerminalNotBack;
+      },
+      [](int) {});
+  EXPECT_EQ(status, kAllWell);
+  std::istringstream groups(ReadWhole(seen));
+  pid_t game = 0;
+  pid_t foreground = 0;
+  ASSERT_TRUE(groups >> game >> foreground);
+  EXPECT_NE(foreground, game);
+}
+
+TEST_F(GameGroupTest, AGameInTheForegroundHasTheTerminalWhileItRuns) {
+  const std::string seen = Path("seen");
+  const int status = RunInTerminal(
+      [&] { return LaunchFromTerminal("ps -o pgid=,tpgid= -p $$ > '" + seen + "'"); }, [](int) {});
+  EXPECT_EQ(status, kAllWell);
+  std::istringstream groups(ReadWhole(seen));
+  pid_t game = 0;
+  pid_t foreground = 0;
+  ASSERT_TRUE(groups >> game >> foreground);
+  EXPECT_EQ(foreground, game);
+}
+
+}  // namespace
