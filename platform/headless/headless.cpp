@@ -91,50 +91,66 @@ uint64_t SecondsToPeriods(double seconds) {
   return static_cast<uint64_t>(std::llround(seconds * kPeriodsPerSecond));
 }
 
+namespace {
+
+// Takes the named step `<name>` at `at` seconds into `keys` (a wait moves `at` on); false with
+// `error` set for a name that is none.
+bool TakeNamedStep(std::string_view name, double& at, std::vector<ScriptedKey>& keys,
+                   std::string& error) {
+  if (name.substr(0, 5) == "wait:") {
+    char* end = nullptr;
+    const std::string number{name.substr(5)};
+    const double seconds = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || seconds < 0) {
+      error = "bad wait in the key script: <" + std::string{name} + ">";
+      return false;
+    }
+    at += seconds;
+    return true;
+  }
+  PadButton button = PadButton::kNone;
+  bool known = true;
+  if (const std::vector<ScriptStep> steps = PadSteps(name, button, known); !steps.empty()) {
+    if (!known) {
+      error = "unknown pad button <" + std::string{name} + ">";
+      return false;
+    }
+    at += 0.1;
+    for (const ScriptStep step : steps) keys.push_back({SecondsToPeriods(at), {}, step, button});
+    return true;
+  }
+  const auto named = NamedKeys().find(name);
+  if (named == NamedKeys().end()) {
+    error = "unknown key <" + std::string{name} + ">";
+    return false;
+  }
+  at += 0.1;
+  keys.push_back({SecondsToPeriods(at), named->second});
+  return true;
+}
+
+}  // namespace
+
 std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* error) {
   std::vector<ScriptedKey> keys;
   double at = 0.0;
-  const auto fail = [&](std::string message) {
-    if (error != nullptr) *error = std::move(message);
-    return std::vector<ScriptedKey>{};
-  };
-  for (size_t i = 0; i < script.size();) {
-    std::string key;
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      if (close == std::string_view::npos) return fail("unclosed '<' in the key script");
-      const std::string_view name = script.substr(i + 1, close - i - 1);
-      i = close + 1;
-      if (name.substr(0, 5) == "wait:") {
-        char* end = nullptr;
-        const std::string number{name.substr(5)};
-        const double seconds = std::strtod(number.c_str(), &end);
-        if (number.empty() || *end != '\0' || seconds < 0) {
-          return fail("bad wait in the key script: <" + std::string{name} + ">");
-        }
-        at += seconds;
-        continue;
-      }
-      PadButton button = PadButton::kNone;
-      bool known = true;
-      if (const std::vector<ScriptStep> steps = PadSteps(name, button, known); !steps.empty()) {
-        if (!known) return fail("unknown pad button <" + std::string{name} + ">");
-        at += 0.1;
-        for (const ScriptStep step : steps) {
-          keys.push_back({SecondsToPeriods(at), {}, step, button});
-        }
-        continue;
-      }
-      const auto named = NamedKeys().find(name);
-      if (named == NamedKeys().end()) return fail("unknown key <" + std::string{name} + ">");
-      key = named->second;
-    } else {
-      key = std::string(1, script[i++]);
+  std::string failure;
+  for (size_t i = 0; i < script.size() && failure.empty();) {
+    if (script[i] != '<') {
+      at += 0.1;
+      keys.push_back({SecondsToPeriods(at), std::string(1, script[i++])});
+      continue;
     }
-    at += 0.1;
-    keys.push_back({SecondsToPeriods(at), key});
+    const size_t close = script.find('>', i);
+    if (close == std::string_view::npos) {
+      failure = "unclosed '<' in the key script";
+      break;
+    }
+    TakeNamedStep(script.substr(i + 1, close - i - 1), at, keys, failure);
+    i = close + 1;
   }
-  if (error != nullptr) error->clear();
+  if (error != nullptr) *error = failure;
+  if (!failure.empty()) keys.clear();
   return keys;
 }
 

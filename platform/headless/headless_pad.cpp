@@ -45,37 +45,54 @@ Clock::time_point RealTimeOf(const ScriptedKey& step, uint64_t hidePeriod,
   return hidden + std::chrono::duration_cast<Clock::duration>(seconds);
 }
 
-// The game watch's thread: the pad steps from `first` on, each at its time after the hide; the
-// keyboard's steps are left for the program after the game.
-void WatchGame(Headless& h, size_t first, uint64_t hidePeriod, Clock::time_point hidden) {
-  HeadlessPad& pad = h.pad;
+// What the game watch follows: the next pad step of the script and the Back+Start hold.
+struct GameWatch {
+  Headless& h;
+  size_t next;
+  uint64_t hidePeriod;
+  Clock::time_point hidden;
   std::optional<Clock::time_point> exitDue;  // Back and Start held: when the hold is complete
-  size_t next = first;
-  std::unique_lock lock(pad.watchLock);
-  while (!pad.gameEnded) {
+
+  // When the watch has something to do next; none while nothing is left but the game's end.
+  std::optional<Clock::time_point> Due() {
     while (next < h.keys.size() && h.keys[next].step == ScriptStep::kKey) ++next;
     std::optional<Clock::time_point> due;
     if (next < h.keys.size()) due = RealTimeOf(h.keys[next], hidePeriod, hidden);
     if (exitDue && (!due || *exitDue < *due)) due = exitDue;
-    if (due) {
-      pad.watchWake.wait_until(lock, *due, [&pad] { return pad.gameEnded; });
+    return due;
+  }
+
+  void TakeDueStep(Clock::time_point now) {
+    if (next >= h.keys.size() || now < RealTimeOf(h.keys[next], hidePeriod, hidden)) return;
+    ScriptedKey& step = h.keys[next++];
+    step.taken = true;  // a pad's press while a game runs is the game's
+    const bool wasHeld = ExitHeld(h.pad);
+    HoldOrRelease(h.pad, step, step.atPeriod);
+    if (!ExitHeld(h.pad)) exitDue.reset();
+    if (!wasHeld && ExitHeld(h.pad)) exitDue = now + kExitHold;
+  }
+};
+
+// The game watch's thread: the pad steps from `first` on, each at its time after the hide; the
+// keyboard's steps are left for the program after the game.
+void WatchGame(Headless& h, size_t first, uint64_t hidePeriod, Clock::time_point hidden) {
+  HeadlessPad& pad = h.pad;
+  GameWatch watch{h, first, hidePeriod, hidden, std::nullopt};
+  std::unique_lock lock(pad.watchLock);
+  const auto ended = [&pad] { return pad.gameEnded; };
+  while (!pad.gameEnded) {
+    if (const std::optional<Clock::time_point> due = watch.Due()) {
+      pad.watchWake.wait_until(lock, *due, ended);
     } else {
-      pad.watchWake.wait(lock, [&pad] { return pad.gameEnded; });
+      pad.watchWake.wait(lock, ended);
     }
     if (pad.gameEnded) break;
     const Clock::time_point now = Clock::now();
-    if (exitDue && now >= *exitDue) {
-      exitDue.reset();  // once a hold
+    if (watch.exitDue && now >= *watch.exitDue) {
+      watch.exitDue.reset();  // once a hold
       if (pad.exitHotkey) EndLaunchedGame(*h.console);
     }
-    if (next < h.keys.size() && now >= RealTimeOf(h.keys[next], hidePeriod, hidden)) {
-      ScriptedKey& step = h.keys[next++];
-      step.taken = true;  // a pad's press while a game runs is the game's
-      const bool wasHeld = ExitHeld(pad);
-      HoldOrRelease(pad, step, step.atPeriod);
-      if (!ExitHeld(pad)) exitDue.reset();
-      if (!wasHeld && ExitHeld(pad)) exitDue = now + kExitHold;
-    }
+    watch.TakeDueStep(now);
   }
   pad.repeating = PadButton::kNone;  // a direction held through the game counts once pressed again
 }

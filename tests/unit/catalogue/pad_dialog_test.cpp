@@ -135,3 +135,40 @@ TEST_F(PadDialogTest, BLeavesTheAddDialogAndNumberStepsWaitForAList) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+namespace catalogue_test {
+namespace {
+
+TEST(PadKeyScript, PadNamesHoldAndReleaseButtonsAndBadNamesAreRefused) {
+  std::string error;
+  const std::vector<ScriptedKey> steps =
+      ParseKeyScript("<pad:a><pad-down:back>x<pad-up:back>", &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0].step, ScriptStep::kPadDown);
+  EXPECT_EQ(steps[1].step, ScriptStep::kPadUp);
+  EXPECT_EQ(steps[0].atPeriod, steps[1].atPeriod) << "<pad:...> presses and releases at once";
+  EXPECT_EQ(steps[0].pad, PadButton::kA);
+  EXPECT_EQ(steps[2].pad, PadButton::kBack);
+  EXPECT_EQ(steps[3].key, "x");
+  EXPECT_EQ(steps[4].step, ScriptStep::kPadUp);
+  for (const char* bad : {"<pad:z>", "<pad-down:>", "<pad:A"}) {
+    EXPECT_TRUE(ParseKeyScript(bad, &error).empty()) << bad;
+    EXPECT_NE(error, "") << bad;
+  }
+}
+
+// A held direction repeats as a pad's does: once at the press, after 500 ms, then ten a second.
+TEST_F(PadDialogTest, AHeldDownStepsOnAtTheKeyboardsPace) {
+  Open(12);
+  std::string field;
+  // Pressed at 0.1 s (12), repeats at 0.6, 0.7, 0.8 and 0.9 s, released at 0.95 s.
+  Type("<pad-down:down><wait:0.75><pad-up:down>");
+  LookAfterLastKey(0.0, [&] { field = Text(22, 36, 2); });
+  EXPECT_TRUE(RunUntilKeysRunOut([&] { Choose(); }));
+  EXPECT_EQ(field, "8 ");
+  EXPECT_EQ(Text(22, 36, 2), "8 ") << "released: no more steps";
+}
+
+}  // namespace
+}  // namespace catalogue_test
