@@ -17,8 +17,8 @@ struct Console;
 // How often the pads are read where no event wakes the loop: often enough in the menu for a
 // direction's repeat, seldom while a game runs (only the one-second hold counts then), and with
 // no pad open only to see one plugged in.
-inline constexpr int kMenuPadLook_ms = 10;
-inline constexpr int kGamePadLook_ms = 50;
+inline constexpr int kMenuPadLook_ms = 16;
+inline constexpr int kGamePadLook_ms = 100;
 inline constexpr int kPlugLook_ms = 1000;
 
 struct WindowPads {
