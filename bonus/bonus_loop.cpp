@@ -50,6 +50,11 @@ void ShipStep(Console& c, BonusState& s) {
   PlayTone(c, s.shipTone, 0.4);
 }
 
+// A pad's A drops a bomb as the down arrow does; every other key as its text.
+std::string PassKeyText(const TypedKey& key) {
+  return key.pad == PadButton::kA ? kKeyDown : key.text;
+}
+
 }  // namespace
 
 void BonusPass(Console& c, BonusState& s) {
@@ -65,7 +70,7 @@ void BonusPass(Console& c, BonusState& s) {
 
   std::string passKey;
   if (s.keysEnabled) {
-    passKey = ReadKey(c);
+    passKey = PassKeyText(ReadTypedKey(c));
     if (!s.acceptNextKey) passKey.clear();
     s.acceptNextKey = true;
   }

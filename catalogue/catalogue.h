@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
+#include "console/keyboard.h"
 
 struct Console;
 
@@ -56,10 +57,27 @@ void ListCatalogue(Console& c, Catalogue& catalogue);
 
 // --- The dialogs ---
 
-// The single-line input: shows `text` from the current text position and edits it until Enter
-// (true) or Esc (false, `text` put back as it was on entry).
-bool FieldEditor(Console& c, std::string& text, int16_t limit);
+// What a gamepad does in a field beyond the key texts it gives (Enter for A, Esc for B...).
+struct FieldPad {
+  enum Kind : uint8_t {
+    kText,        // nothing more
+    kGameNumber,  // up and down step the number through 1 to `games`, wrapping at both ends
+    kYesNo,       // A answers y and B answers n, each followed by Enter
+  };
+  Kind kind = kText;
+  int games = 0;  // kGameNumber: the number of listed games
+};
 
+// The single-line input: shows `text` from the current text position and edits it until Enter
+// (true) or Esc (false, `text` put back as it was on entry). A pad's buttons act as `pad` says,
+// each as the keys it stands for would have been typed.
+bool FieldEditor(Console& c, std::string& text, int16_t limit, FieldPad pad = {});
+// The keys a pad button stands for in such a field, given the field's text now: empty for a
+// button that is taken as its own key text.
+std::vector<std::string> PadFieldKeys(const TypedKey& key, const std::string& text, FieldPad pad);
+
+// A game number's field: a pad's up and down step through the games listed.
+FieldPad ListedNumberField(const Catalogue& catalogue);
 // The exact game number "1" to "12" of an upper-cased number text, 0 for any other text.
 int GameNumber(std::string_view numberText);
 void ClearWorkArea(Console& c);

@@ -27,11 +27,11 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   WriteAt(c, 23, 56, "Hit Escape Key To Quit");
   std::string numberText, answer;
   SetTextPosition(c, 22, 36);
-  bool entered = FieldEditor(c, numberText, 2);
+  bool entered = FieldEditor(c, numberText, 2, ListedNumberField(catalogue));
   if (entered) {
     WriteAt(c, 23, 6, "Are You Sure <y/n> ?");
     SetTextPosition(c, 23, 27);
-    entered = FieldEditor(c, answer, 1);
+    entered = FieldEditor(c, answer, 1, {FieldPad::kYesNo});
   }
   if (!entered || UpperCaseLetters(answer) != "Y") {
     CopyPage(c, 1, 0);

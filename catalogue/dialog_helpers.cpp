@@ -16,6 +16,10 @@ int GameNumber(std::string_view numberText) {
   return 0;
 }
 
+FieldPad ListedNumberField(const Catalogue& catalogue) {
+  return {FieldPad::kGameNumber, static_cast<int>(catalogue.listed.size())};
+}
+
 void ShowInvalidNumber(Console& c) {
   ClearWorkArea(c);
   Beep(c);
@@ -49,7 +53,7 @@ bool ConfirmedWorkAreaDialog(Console& c, std::vector<std::string>& fields, int c
     if (!ask(fields)) break;
     WriteAt(c, confirmRow, confirmColumn, "Is This Correct <y/n> ?");
     SetTextPosition(c, confirmRow, 29);
-    if (!FieldEditor(c, answer, 1)) break;
+    if (!FieldEditor(c, answer, 1, {FieldPad::kYesNo})) break;
     if (UpperCaseLetters(answer) != "Y") {
       for (std::string& field : fields) field.clear();
       answer.clear();

@@ -15,7 +15,7 @@ bool RemoveGameDialog(Console& c, Catalogue& catalogue) {
         WriteAt(c, 18, 56, "Press Esc Key to Quit");
         WriteAt(c, 5, 6, "Type In The Game Number Of The Game you want removed [  ]");
         SetTextPosition(c, 5, 60);
-        return FieldEditor(c, f[0], 2);
+        return FieldEditor(c, f[0], 2, ListedNumberField(catalogue));
       },
       [&](const std::vector<std::string>& f) {
         const int number = GameNumber(UpperCaseLetters(f[0]));

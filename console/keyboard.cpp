@@ -6,16 +6,50 @@
 
 #include "console/console.h"
 
+void PushKey(Keyboard& k, TypedKey key) {
+  if (k.typeAhead.size() < kTypeAheadSize) k.typeAhead.push_back(std::move(key));
+}
+
 void PushKey(Keyboard& k, std::string keyText) {
-  if (k.typeAhead.size() < kTypeAheadSize) k.typeAhead.push_back(std::move(keyText));
+  PushKey(k, TypedKey{std::move(keyText)});
+}
+
+std::string PadKeyText(PadButton button) {
+  switch (button) {
+    case PadButton::kA:
+    case PadButton::kStart:
+      return kKeyEnter;
+    case PadButton::kB:
+    case PadButton::kBack:
+      return kKeyEsc;
+    case PadButton::kUp:
+      return kKeyUp;
+    case PadButton::kDown:
+      return kKeyDown;
+    case PadButton::kLeft:
+      return kKeyLeft;
+    case PadButton::kRight:
+      return kKeyRight;
+    default:
+      return {};
+  }
+}
+
+bool IsPadDirection(PadButton button) {
+  return button == PadButton::kUp || button == PadButton::kDown || button == PadButton::kLeft ||
+         button == PadButton::kRight;
+}
+
+TypedKey ReadTypedKey(Console& c) {
+  ConsoleGuard held(c.lock);
+  if (c.keyboard.typeAhead.empty()) return {};
+  TypedKey key = std::move(c.keyboard.typeAhead.front());
+  c.keyboard.typeAhead.pop_front();
+  return key;
 }
 
 std::string ReadKey(Console& c) {
-  ConsoleGuard held(c.lock);
-  if (c.keyboard.typeAhead.empty()) return {};
-  std::string key = std::move(c.keyboard.typeAhead.front());
-  c.keyboard.typeAhead.pop_front();
-  return key;
+  return ReadTypedKey(c).text;
 }
 
 void WaitForKey(Console& c) {
@@ -28,6 +62,11 @@ void WaitForKey(Console& c) {
 std::string WaitForKeyText(Console& c) {
   WaitForKey(c);
   return ReadKey(c);
+}
+
+TypedKey WaitTypedKey(Console& c) {
+  WaitForKey(c);
+  return ReadTypedKey(c);
 }
 
 std::string UpperCaseLetters(std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/held_console.h"
+#include "console/host.h"
 
 void AttachPlatform(Console& c, const PlatformCallbacks& callbacks) {
   c.platform = callbacks;
@@ -21,10 +22,24 @@ void PushKeys(Console& c, std::vector<std::string>& keys) {
   if (keys.empty()) return;
   {
     ConsoleGuard held(c.lock);
-    for (std::string& key : keys) PushKey(c.keyboard, std::move(key));
+    for (std::string& key : keys) PushKey(c.keyboard, TypedKey{std::move(key)});
   }
   keys.clear();
   c.wake.notify_all();
+}
+
+void PushKeys(Console& c, std::vector<TypedKey>& keys) {
+  if (keys.empty()) return;
+  {
+    ConsoleGuard held(c.lock);
+    for (TypedKey& key : keys) PushKey(c.keyboard, std::move(key));
+  }
+  keys.clear();
+  c.wake.notify_all();
+}
+
+void EndLaunchedGame(Console& /*c*/) {
+  EndRunningGame();
 }
 
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into) {
@@ -102,7 +117,7 @@ SpeakerNow SpeakerState(const HeldConsole& held) {
           SpeakerIdle(c.speaker)};
 }
 
-void PushKey(HeldConsole& held, std::string key) {
+void PushKey(HeldConsole& held, TypedKey key) {
   held.c.lock.AssertHeld();
   PushKey(held.c.keyboard, std::move(key));
   held.wakeProgram = true;

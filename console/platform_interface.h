@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/frame.h"
+#include "console/keyboard.h"
 #include "console/speaker.h"
 
 struct Console;
@@ -49,6 +50,12 @@ struct NoPlatform : std::logic_error {
 
 // Appends the keys to the type-ahead buffer (a full buffer drops them) and empties `keys`.
 void PushKeys(Console& c, std::vector<std::string>& keys);
+// The same for keys that may come from a pad, each with the button it came from.
+void PushKeys(Console& c, std::vector<TypedKey>& keys);
+// Ends the launched game the program waits for, with everything it started (SIGTERM, then
+// SIGKILL 3 seconds later); the launcher then comes back as after any game. Does nothing when
+// no game runs. For a pad's hotkey.
+void EndLaunchedGame(Console& c);
 // Copies the newest published frame into `into` when it is newer than `shownSequence` (and
 // moves that on); false when nothing newer was published.
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into);
@@ -84,7 +91,7 @@ struct SpeakerNow {
   bool idle = true;           // nothing sounds and nothing waits
 };
 SpeakerNow SpeakerState(const HeldConsole& held);
-void PushKey(HeldConsole& held, std::string key);
+void PushKey(HeldConsole& held, TypedKey key);
 // The program looks at its wait's condition again once the console is no longer held.
 void WakeProgram(HeldConsole& held);
 

@@ -10,7 +10,8 @@
 #include <system_error>
 
 const char* const kUsageText =
-    "usage: merry20 [--fullscreen] [-C DIR | --directory DIR | --user-folder] [WORD[,WORD]...]\n"
+    "usage: merry20 [--fullscreen] [--no-pad-exit] [-C DIR | --directory DIR | --user-folder]\n"
+    "               [WORD[,WORD]...]\n"
     "       merry20 --help | --version\n"
     "\n"
     "The words of the command tail, separated by commas:\n"
@@ -19,6 +20,7 @@ const char* const kUsageText =
     "  BONUS    starts the arcade game instead of the menu\n"
     "\n"
     "  --fullscreen         start in full screen (Alt+Enter switches)\n"
+    "  --no-pad-exit        holding Back and Start on a gamepad does not end a running game\n"
     "  -C, --directory DIR  work in the folder DIR\n"
     "  --user-folder        work in $XDG_DATA_HOME/merrymakers (~/.local/share/merrymakers),\n"
     "                       made when missing\n"
@@ -118,6 +120,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         break;
       case FlagName::kFullScreen:
         line.fullScreen = true;
+        break;
+      case FlagName::kNoPadExit:
+        line.noPadExit = true;
         break;
       case FlagName::kDirectory:
         line.directories.push_back(std::move(flag.value));

@@ -14,6 +14,7 @@ enum class FlagName {
   kHelp,
   kVersion,
   kFullScreen,
+  kNoPadExit,
   kDirectory,
   kUserFolder,
   kKeys,
@@ -36,10 +37,11 @@ struct FlagSpec {
       false;  // left out of a restart's arguments (the new run inherits the folder)
 };
 
-inline constexpr std::array<FlagSpec, 10> kFlags{{
+inline constexpr std::array<FlagSpec, 11> kFlags{{
     {FlagName::kHelp, FlagProgram::kLauncher, "--help", "", ""},
     {FlagName::kVersion, FlagProgram::kLauncher, "--version", "", ""},
     {FlagName::kFullScreen, FlagProgram::kLauncher, "--fullscreen", "", ""},
+    {FlagName::kNoPadExit, FlagProgram::kLauncher, "--no-pad-exit", "", ""},
     {FlagName::kDirectory, FlagProgram::kLauncher, "--directory", "-C", "the name of a folder",
      true, true, true},
     {FlagName::kUserFolder, FlagProgram::kLauncher, "--user-folder", "", "", false, false, true},
@@ -73,6 +75,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool fullScreen = false;
+  bool noPadExit = false;  // Back+Start held on a pad does not end a running game
   // The folders of --directory / -C, entered in this order before anything else.
   std::vector<std::string> directories;
   bool userFolder = false;  // --user-folder: the launcher's folder in the user's data folder

@@ -30,8 +30,48 @@ const std::map<std::string, std::string, std::less<>>& NamedKeys() {
 
 void DeliverDueKeys(HeldConsole& held, Headless& h) {
   while (h.nextKey < h.keys.size() && h.keys[h.nextKey].atPeriod <= ClockPeriods(held)) {
-    PushKey(held, h.keys[h.nextKey++].key);
+    const ScriptedKey& step = h.keys[h.nextKey++];
+    if (step.taken) continue;
+    if (step.step == ScriptStep::kKey) {
+      PushKey(held, TypedKey{step.key});
+    } else {
+      TakePadStep(held, h, step);
+    }
   }
+  DeliverPadRepeats(held, h);
+}
+
+const std::map<std::string, PadButton, std::less<>>& PadButtonNames() {
+  static const std::map<std::string, PadButton, std::less<>> names{
+      {"a", PadButton::kA},         {"b", PadButton::kB},       {"x", PadButton::kX},
+      {"y", PadButton::kY},         {"back", PadButton::kBack}, {"start", PadButton::kStart},
+      {"up", PadButton::kUp},       {"down", PadButton::kDown}, {"left", PadButton::kLeft},
+      {"right", PadButton::kRight},
+  };
+  return names;
+}
+
+// "pad:a", "pad-down:start", "pad-up:left": the steps of a pad name, none for another name, and
+// `known` false for a pad name with an unknown button.
+std::vector<ScriptStep> PadSteps(std::string_view name, PadButton& button, bool& known) {
+  std::vector<ScriptStep> steps;
+  std::string_view rest;
+  if (name.substr(0, 4) == "pad:") {
+    steps = {ScriptStep::kPadDown, ScriptStep::kPadUp};
+    rest = name.substr(4);
+  } else if (name.substr(0, 9) == "pad-down:") {
+    steps = {ScriptStep::kPadDown};
+    rest = name.substr(9);
+  } else if (name.substr(0, 7) == "pad-up:") {
+    steps = {ScriptStep::kPadUp};
+    rest = name.substr(7);
+  } else {
+    return {};
+  }
+  const auto found = PadButtonNames().find(rest);
+  known = found != PadButtonNames().end();
+  if (known) button = found->second;
+  return steps;
 }
 
 void RunDueCallbacks(Headless& h, uint64_t now, const Frame& shown) {
@@ -51,40 +91,66 @@ uint64_t SecondsToPeriods(double seconds) {
   return static_cast<uint64_t>(std::llround(seconds * kPeriodsPerSecond));
 }
 
+namespace {
+
+// Takes the named step `<name>` at `at` seconds into `keys` (a wait moves `at` on); false with
+// `error` set for a name that is none.
+bool TakeNamedStep(std::string_view name, double& at, std::vector<ScriptedKey>& keys,
+                   std::string& error) {
+  if (name.substr(0, 5) == "wait:") {
+    char* end = nullptr;
+    const std::string number{name.substr(5)};
+    const double seconds = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || seconds < 0) {
+      error = "bad wait in the key script: <" + std::string{name} + ">";
+      return false;
+    }
+    at += seconds;
+    return true;
+  }
+  PadButton button = PadButton::kNone;
+  bool known = true;
+  if (const std::vector<ScriptStep> steps = PadSteps(name, button, known); !steps.empty()) {
+    if (!known) {
+      error = "unknown pad button <" + std::string{name} + ">";
+      return false;
+    }
+    at += 0.1;
+    for (const ScriptStep step : steps) keys.push_back({SecondsToPeriods(at), {}, step, button});
+    return true;
+  }
+  const auto named = NamedKeys().find(name);
+  if (named == NamedKeys().end()) {
+    error = "unknown key <" + std::string{name} + ">";
+    return false;
+  }
+  at += 0.1;
+  keys.push_back({SecondsToPeriods(at), named->second});
+  return true;
+}
+
+}  // namespace
+
 std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* error) {
   std::vector<ScriptedKey> keys;
   double at = 0.0;
-  const auto fail = [&](std::string message) {
-    if (error != nullptr) *error = std::move(message);
-    return std::vector<ScriptedKey>{};
-  };
-  for (size_t i = 0; i < script.size();) {
-    std::string key;
-    if (script[i] == '<') {
-      const size_t close = script.find('>', i);
-      if (close == std::string_view::npos) return fail("unclosed '<' in the key script");
-      const std::string_view name = script.substr(i + 1, close - i - 1);
-      i = close + 1;
-      if (name.substr(0, 5) == "wait:") {
-        char* end = nullptr;
-        const std::string number{name.substr(5)};
-        const double seconds = std::strtod(number.c_str(), &end);
-        if (number.empty() || *end != '\0' || seconds < 0) {
-          return fail("bad wait in the key script: <" + std::string{name} + ">");
-        }
-        at += seconds;
-        continue;
-      }
-      const auto named = NamedKeys().find(name);
-      if (named == NamedKeys().end()) return fail("unknown key <" + std::string{name} + ">");
-      key = named->second;
-    } else {
-      key = std::string(1, script[i++]);
+  std::string failure;
+  for (size_t i = 0; i < script.size() && failure.empty();) {
+    if (script[i] != '<') {
+      at += 0.1;
+      keys.push_back({SecondsToPeriods(at), std::string(1, script[i++])});
+      continue;
     }
-    at += 0.1;
-    keys.push_back({SecondsToPeriods(at), key});
+    const size_t close = script.find('>', i);
+    if (close == std::string_view::npos) {
+      failure = "unclosed '<' in the key script";
+      break;
+    }
+    TakeNamedStep(script.substr(i + 1, close - i - 1), at, keys, failure);
+    i = close + 1;
   }
-  if (error != nullptr) error->clear();
+  if (error != nullptr) *error = failure;
+  if (!failure.empty()) keys.clear();
   return keys;
 }
 
@@ -116,7 +182,11 @@ double TimeOfDaySeconds(Headless& h) {
 
 // Nothing stands between the program and its window here: a show is taken at once.
 void SetWindowHidden(Headless& h, bool hidden) {
-  if (hidden && !h.windowHidden) ++h.windowHides;
+  if (hidden && !h.windowHidden) {
+    ++h.windowHides;
+    StartGameWatch(h);
+  }
+  if (!hidden) StopGameWatch(h);
   h.windowHidden = hidden;
   if (!hidden) AnswerWindowShown(*h.console);
 }
@@ -145,6 +215,7 @@ HeadlessResult RunHeadless(Console& c, Headless& h, const std::function<void(Con
   } catch (const StopRun&) {
     result.status = kStoppedStatus;
   }
+  StopGameWatch(h);
   RunDueCallbacks(h, UINT64_MAX, h.lastFrame);
   return result;
 }

@@ -11,34 +11,7 @@
 #include <string>
 #include <vector>
 
-// The pad's buttons by place (A is the south button on every pad, whatever its label). The stick
-// gives the directions of the D-pad; the triggers count as buttons when pulled past half way.
-enum class PadButton : uint8_t {
-  kNone,  // not from a pad (a keyboard key, where pad and keyboard keys meet)
-  kA,
-  kB,
-  kX,
-  kY,
-  kBack,
-  kGuide,
-  kStart,
-  kLeftStick,
-  kRightStick,
-  kLeftShoulder,
-  kRightShoulder,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kMisc,
-  kPaddle1,
-  kPaddle2,
-  kPaddle3,
-  kPaddle4,
-  kTouchpad,
-  kLeftTrigger,
-  kRightTrigger,
-};
+#include "console/keyboard.h"
 
 // One press from a pad. `text` is the key text the keyboard would give (Enter for A and Start,
 // Esc for B and Back, the arrows for the directions) or empty for the other buttons, which

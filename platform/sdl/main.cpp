@@ -21,6 +21,7 @@
 #include "platform/sdl/keys.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window_pads.h"
 #include "platform/sdl/window_state.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool StartWindow(SdlPlatform& p, const std::optional<WindowState>& handedOn, boo
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetWindowPadHints();
   if (!StartVideo()) return false;
   p.eventBase = SDL_RegisterEvents(kEventCount);
   const WindowPlacement placement = StartPlacement(handedOn, fullScreen);
@@ -94,6 +96,7 @@ struct WindowLoop {
   SdlPlatform& p;
   AudioOutput& audio;
   KeyTranslator keys;
+  WindowPads& pads;
   bool showOnNextFrame = false;
   bool bringToFront = false;  // back from a game: the next key is for the menu
   bool running = true;
@@ -123,6 +126,7 @@ void OnHide(WindowLoop& w) {
   w.p.windowAtGame = WithWindowedPlace(CaptureWindowState(w.p.window), w.p.windowedPlace);
   HideWindowForGame(w.p.window);
   w.showOnNextFrame = false;
+  WindowPadsGameStarts(w.pads);
 }
 
 // Our own events, from the program's thread and the audio output.
@@ -137,6 +141,7 @@ void OnOwnEvent(WindowLoop& w, Uint32 which) {
       // after the game does not flash the old window up.
       w.showOnNextFrame = true;
       w.shown = true;
+      WindowPadsGameEnds(w.pads);
       return;
     case kAudioRestEvent:
       return RestAudio(w.audio);
@@ -165,6 +170,10 @@ void OnEvent(WindowLoop& w, const SDL_Event& event) {
   }
 }
 
+void TakeEvent(WindowLoop& w, const SDL_Event& event) {
+  if (!TakeWindowPadEvent(w.pads, event, SDL_GetTicks64())) OnEvent(w, event);
+}
+
 // Runs until the program's thread has ended. Each pump takes every event waiting; the keys it
 // brought go to the program, and then a "show window" among them is answered, so that the
 // program, back from a game, sees a quit that came with it.
@@ -172,13 +181,21 @@ void RunWindowLoop(WindowLoop& w) {
   Console& c = *w.p.console;
   while (w.running) {
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) break;
+    const int padWait = WindowPadsWait(w.pads, SDL_GetTicks64());
+    bool got = false;
+    if (padWait < 0) {
+      if (!SDL_WaitEvent(&event)) break;
+      got = true;
+    } else {
+      got = SDL_WaitEventTimeout(&event, padWait) != 0;
+    }
     w.shown = false;
-    do {
-      OnEvent(w, event);
-    } while (w.running && SDL_PollEvent(&event));
+    ReadWindowPads(w.pads);  // queues the pads' events of the time slept
+    if (got) TakeEvent(w, event);
+    while (w.running && SDL_PollEvent(&event)) TakeEvent(w, event);
     EndPump(w.keys);
     PushKeys(c, w.keys.ready);
+    EndWindowPadsPump(w.pads, c, SDL_GetTicks64());
     if (w.shown) AnswerWindowShown(c);
   }
 }
@@ -215,7 +232,7 @@ WindowState CloseWindow(SdlPlatform& p, AudioOutput& audio) {
 
 // The launcher on a console with its window open: the program's thread beside the window's loop.
 ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string& commandTail,
-                           WindowState& leftAs) {
+                           bool padExit, WindowState& leftAs) {
   Console& c = *p.console;
   // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
   AudioOutput audio;
@@ -226,10 +243,14 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
   SDL_StartTextInput();
   ProgramOutcome outcome;
   std::thread program = StartProgram(p, commandTail, outcome);
-  WindowLoop loop{p, audio, KeyTranslator{}, false, backFromGame};
+  // The pads' mappings file lies beside the catalogue, in the folder the launcher works in.
+  WindowPads pads;
+  StartWindowPads(pads, ".", padExit);
+  WindowLoop loop{p, audio, KeyTranslator{}, pads, false, backFromGame};
   RunWindowLoop(loop);
   RequestQuit(c);  // a program still waiting ends now
   program.join();
+  CloseWindowPads(pads);
   leftAs = CloseWindow(p, audio);
   return outcome;
 }
@@ -256,8 +277,8 @@ int main(int argc, char** argv) {
     std::perror("merry20: cannot watch the quit signals");
   }
   WindowState leftAs;
-  const ProgramOutcome outcome =
-      RunInWindow(p, handedOn.has_value(), JoinCommandTail(line.tailWords), leftAs);
+  const ProgramOutcome outcome = RunInWindow(
+      p, handedOn.has_value(), JoinCommandTail(line.tailWords), !line.noPadExit, leftAs);
   // From here on a quit signal stays pending, for the new run when there is one; one taken before
   // is a quit request by now, and a quit asked for at any moment since the game ended ends the
   // launcher instead of starting it again.

@@ -253,3 +253,38 @@ TEST_F(PassLoopTest, TheShipMovesTwiceInAPassWithABomb) {
 
 }  // namespace
 }  // namespace bonus_test
+
+namespace bonus_test {
+namespace {
+
+// A pad's buttons in the game: the directions steer, A drops a bomb as the down arrow does, B
+// and Back end the game as Esc does; Start (Enter) and the others do nothing in a pass.
+TEST_F(PassLoopTest, APadSteersBombsAndEndsTheGame) {
+  const auto pad = [&](PadButton button) { PushKey(c.keyboard, {PadKeyText(button), button}); };
+  pad(PadButton::kLeft);
+  Pass();
+  EXPECT_EQ(s.manColumn, 11);
+  pad(PadButton::kRight);
+  Pass();
+  EXPECT_EQ(s.manColumn, 12);
+  for (const PadButton quiet : {PadButton::kStart, PadButton::kX, PadButton::kY}) {
+    MarkSound();
+    pad(quiet);
+    Pass();
+    EXPECT_EQ(s.manColumn, 12);
+    EXPECT_TRUE(s.acceptNextKey);
+    for (const Tone& t : Tones()) EXPECT_NE(t.pitchHz, 1000) << "no bomb";
+  }
+  MarkSound();
+  pad(PadButton::kA);
+  Pass();
+  EXPECT_FALSE(s.acceptNextKey) << "A dropped a bomb";
+  Pass();
+  for (const PadButton end : {PadButton::kB, PadButton::kBack}) {
+    pad(end);
+    EXPECT_EQ(EndStatus([&] { Pass(); }), 0);
+  }
+}
+
+}  // namespace
+}  // namespace bonus_test

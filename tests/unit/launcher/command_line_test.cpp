@@ -20,8 +20,9 @@
 namespace {
 
 TEST(CommandLine, FlagsAreTakenOffBeforeTheTail) {
-  const CommandLine line = ParseCommandLine({"--fullscreen", "S,3", "x"});
+  const CommandLine line = ParseCommandLine({"--fullscreen", "S,3", "--no-pad-exit", "x"});
   EXPECT_TRUE(line.fullScreen);
+  EXPECT_TRUE(line.noPadExit);
   EXPECT_FALSE(line.help);
   EXPECT_EQ(JoinCommandTail(line.tailWords), "S,3 x");
 }
@@ -138,6 +139,7 @@ TEST(CommandLine, TheRestartLeavesTheFolderFlagsOutAndKeepsTheRest) {
       {{"merry20", "-C", "games", "S,3"}, {"merry20", "S,3"}},
       {{"merry20", "--fullscreen", "--directory", "g", "--directory=h", "2"},
        {"merry20", "--fullscreen", "2"}},
+      {{"merry20", "--no-pad-exit", "-C", "g", "S"}, {"merry20", "--no-pad-exit", "S"}},
       {{"merry20", "--user-folder", "S"}, {"merry20", "S"}},
       {{"merry20", "S", "--", "-C", "x"}, {"merry20", "S", "--", "-C", "x"}},
       {{"merry20", "2,S"}, {"merry20", "2,S"}},

@@ -344,3 +344,25 @@ TEST_F(LauncherRunTest, ClosingTheWindowAtAnyMomentEndsCleanlyWithTheCatalogueWh
 
 }  // namespace
 }  // namespace catalogue_test
+
+namespace catalogue_test {
+namespace {
+
+// The README's way to choose a game from the couch: A opens the choose dialog, up steps to the
+// number, A takes it and A says yes; Start opens the dialog as A does.
+class PadChoiceTest : public LauncherRunTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PadChoiceTest, AGameIsChosenFromTheMenuWithThePadAlone) {
+  WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
+                 Record("Three", "touch ran3"));
+  Type(std::string("<wait:1>") + GetParam() + "<pad:up><pad:up><pad:a><pad:a>");
+  const HeadlessResult result = RunLauncherWith("");
+  EXPECT_TRUE(result.restartRequested);
+  EXPECT_TRUE(std::filesystem::exists("ran2"));
+  EXPECT_FALSE(std::filesystem::exists("ran1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, PadChoiceTest, ::testing::Values("<pad:a>", "<pad:start>"));
+
+}  // namespace
+}  // namespace catalogue_test

@@ -1,0 +1,51 @@
+// The gamepads in the window's loop: read in the background at a modest pace (SDL's own joystick
+// polling is off, it would wake the loop every millisecond), their keys handed to the console
+// with the buttons they came from, and while a launched game runs only the Back+Start hold,
+// which ends the game.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/gamepad.h"
+
+struct Console;
+
+// How often the pads are read where no event wakes the loop: often enough in the menu for a
+// direction's repeat, seldom while a game runs (only the one-second hold counts then), and with
+// no pad open only to see one plugged in.
+inline constexpr int kMenuPadLook_ms = 16;
+inline constexpr int kGamePadLook_ms = 100;
+inline constexpr int kPlugLook_ms = 1000;
+
+struct WindowPads {
+  Pads pads;
+  bool started = false;
+  bool gameRunning = false;  // between the window's hide for a game and its show
+  int exitRequestsSeen = 0;
+  std::vector<TypedKey> ready;
+};
+
+// Before SDL_Init: the background-events hint, and SDL's joystick polling off.
+void SetWindowPadHints();
+// After SDL_Init: the pads plugged in, the mappings of `mappingsFolder`/gamecontrollerdb.txt.
+void StartWindowPads(WindowPads& w, const std::string& mappingsFolder, bool exitHotkey);
+void CloseWindowPads(WindowPads& w);
+
+// The longest the loop may sleep before the pads are to be read (-1: no pads at all).
+int WindowPadsWait(const WindowPads& w, uint64_t now_ms);
+// Reads the pads: SDL's joystick events of the time slept are queued by this.
+void ReadWindowPads(WindowPads& w);
+// Takes a pad's event; false for another event.
+bool TakeWindowPadEvent(WindowPads& w, const SDL_Event& event, uint64_t now_ms);
+// At the end of a pump: repeats and holds due, the keys to the console (dropped while a game
+// runs), and a completed Back+Start hold during a game ends the game.
+void EndWindowPadsPump(WindowPads& w, Console& c, uint64_t now_ms);
+
+// A launched game took the screen, and the menu is back: buttons held then count only once
+// released and pressed again.
+void WindowPadsGameStarts(WindowPads& w);
+void WindowPadsGameEnds(WindowPads& w);
