@@ -81,11 +81,13 @@ TEST_F(PadDialogTest, GameTwoOfFiveIsChosenWithThePadAlone) {
   WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
                  Record("Three", "touch ran3") + Record("Four", "touch ran4") +
                  Record("Five", "touch ran5"));
-  ShowMenu();
-  Type("<pad:up><pad:up><pad:a><pad:a>");
-  EXPECT_TRUE(Choose());
-  EXPECT_TRUE(std::filesystem::exists("ran2"));
-  EXPECT_FALSE(std::filesystem::exists("ran1"));
+  InTestFolder([&] {  // the game runs in the launcher's working folder
+    ShowMenu();
+    Type("<pad:up><pad:up><pad:a><pad:a>");
+    EXPECT_TRUE(Choose());
+    EXPECT_TRUE(std::filesystem::exists(Here("ran2")));
+    EXPECT_FALSE(std::filesystem::exists(Here("ran1")));
+  });
 }
 
 TEST_F(PadDialogTest, BAnswersNoAndAAnswersYesInTheRemoveDialog) {

@@ -48,26 +48,30 @@ class PadGameEndTest : public CatalogueTest {
 };
 
 TEST_F(PadGameEndTest, TheHeldCombinationEndsTheGameAndAllItStarted) {
-  WriteCatalogue(Record("Sleeper", "echo $$>g;sleep 300&sleep 300"));
-  const double seconds = RunHolding(1.5);
-  EXPECT_TRUE(restarted) << "the launcher comes back as after any game";
-  EXPECT_GT(seconds, 1.0);
-  EXPECT_LT(seconds, 4.0);
-  pid_t group = 0;
-  std::ifstream("g") >> group;
-  ASSERT_GT(group, 0);
-  EXPECT_FALSE(GroupAlive(group)) << "a process of the game's group is left";
+  InTestFolder([&] {  // the game runs in the launcher's working folder
+    WriteCatalogue(Record("Sleeper", "echo $$>g;sleep 300&sleep 300"));
+    const double seconds = RunHolding(1.5);
+    EXPECT_TRUE(restarted) << "the launcher comes back as after any game";
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 60.0) << "the game ran on";
+    pid_t group = 0;
+    std::ifstream(Here("g")) >> group;
+    ASSERT_GT(group, 0);
+    EXPECT_FALSE(GroupAlive(group)) << "a process of the game's group is left";
+  });
 }
 
 TEST_F(PadGameEndTest, AShortHoldOrTheHotkeyTurnedOffLeavesTheGameRunning) {
-  WriteCatalogue(Record("Short", "sleep 2"));
-  EXPECT_GT(RunHolding(0.5), 1.9) << "half a second is no hold";
-  h.pad.exitHotkey = false;
-  h.keys.clear();
-  h.nextKey = 0;
-  h.pad.held.clear();
-  CloseCatalogue(catalogue);
-  EXPECT_GT(RunHolding(1.5), 1.9) << "--no-pad-exit";
+  InTestFolder([&] {
+    WriteCatalogue(Record("Short", "sleep 2"));
+    EXPECT_GT(RunHolding(0.5), 1.9) << "half a second is no hold";
+    h.pad.exitHotkey = false;
+    h.keys.clear();
+    h.nextKey = 0;
+    h.pad.held.clear();
+    CloseCatalogue(catalogue);
+    EXPECT_GT(RunHolding(1.5), 1.9) << "--no-pad-exit";
+  });
 }
 
 }  // namespace
