@@ -29,7 +29,7 @@ expect_error_line() {
 expect_quiet() { [ ! -s "$ERR" ] || fail "unexpected standard error: $(cat "$ERR")"; }
 record() { printf '%-30s%-30s' "$1" "$2"; }
 fresh() {
-  rm -rf "$E2E_DIR/$1"
+  rm -rf "${E2E_DIR:?}/${1:?}"
   mkdir -p "$E2E_DIR/$1"
   echo "$E2E_DIR/$1"
 }
@@ -158,12 +158,12 @@ expect_error_line "cannot work in the folder"
 
 # --- Two adds at once: both land ---
 both=$(fresh both)
+sides=()
 for side in a b; do
   (for n in $(seq 5); do "$MERRY_BIN" -C "$both" --add "$side$n" "run $side$n" || exit 1; done) &
-  eval "pid_$side=$!"
+  sides+=($!)
 done
-# shellcheck disable=SC2154  # set by the eval above
-wait "$pid_a" && wait "$pid_b" || fail "an add beside another failed"
+for pid in "${sides[@]}"; do wait "$pid" || fail "an add beside another failed"; done
 [ "$(stat -c %s "$both/MERRYMKR.DAT")" -eq 600 ] || fail "not ten records after two sides' adds"
 expect 0 -C "$both" --list
 [ "$(cut -f2 "$OUT" | sort | tr '\n' ' ')" = "a1 a2 a3 a4 a5 b1 b2 b3 b4 b5 " ] ||
