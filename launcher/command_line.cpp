@@ -12,6 +12,8 @@
 const char* const kUsageText =
     "usage: merry20 [--fullscreen] [--no-pad-exit] [-C DIR | --directory DIR | --user-folder]\n"
     "               [WORD[,WORD]...]\n"
+    "       merry20 [-C DIR | --directory DIR | --user-folder] --list | --add NAME COMMAND |\n"
+    "               --remove N | --add-installed-games\n"
     "       merry20 --help | --version\n"
     "\n"
     "The words of the command tail, separated by commas:\n"
@@ -24,6 +26,11 @@ const char* const kUsageText =
     "  -C, --directory DIR  work in the folder DIR\n"
     "  --user-folder        work in $XDG_DATA_HOME/merrymakers (~/.local/share/merrymakers),\n"
     "                       made when missing\n"
+    "  --list               print the games: number, tab, name, tab, command line\n"
+    "  --add NAME COMMAND   add a game (each up to 30 characters)\n"
+    "  --remove N           remove game N as --list numbers it\n"
+    "  --add-installed-games\n"
+    "                       add the desktop's installed games until the catalogue is full\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -59,18 +66,20 @@ const FlagSpec* FindFlag(std::string_view argument, FlagProgram program, std::st
 void TakeFlag(const FlagSpec& flag, const std::vector<std::string>& arguments, size_t& at,
               std::string value, bool joined, Arguments& out) {
   const std::string& argument = arguments[at];
+  std::string secondValue;
   if (!flag.value.empty() && !joined) {
-    if (at + 1 >= arguments.size()) {
+    if (at + (flag.twoValues ? 2 : 1) >= arguments.size()) {
       out.error = argument + " needs " + std::string(flag.value);
       return;
     }
     value = arguments[++at];
+    if (flag.twoValues) secondValue = arguments[++at];
   }
   if (flag.emptyValueRefused && value.empty()) {
     out.error = argument + " needs " + std::string(flag.value);
     return;
   }
-  out.flags.push_back({flag.name, std::move(value)});
+  out.flags.push_back({flag.name, std::move(value), std::move(secondValue)});
 }
 
 bool Enter(const std::filesystem::path& folder, std::string& failure) {
@@ -78,6 +87,20 @@ bool Enter(const std::filesystem::path& folder, std::string& failure) {
   std::filesystem::current_path(folder, error);
   if (error) failure = "cannot work in the folder " + folder.string() + ": " + error.message();
   return !error;
+}
+
+// The catalogue's actions: one at a time, and none with the menu's command tail.
+void TakeCatalogueAction(CommandLine& line, const FlagUse& flag, CatalogueAction action) {
+  if (line.catalogue.action != CatalogueAction::kNone && line.error.empty()) {
+    line.error = "only one of --list, --add, --remove and --add-installed-games at a time";
+  }
+  line.catalogue = CatalogueRequest{};
+  line.catalogue.action = action;
+  if (action == CatalogueAction::kAdd) {
+    line.catalogue.name = flag.value;
+    line.catalogue.commandLine = flag.secondValue;
+  }
+  if (action == CatalogueAction::kRemove) line.catalogue.number = flag.value;
 }
 
 }  // namespace
@@ -130,13 +153,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case FlagName::kUserFolder:
         line.userFolder = true;
         break;
+      case FlagName::kList:
+        TakeCatalogueAction(line, flag, CatalogueAction::kList);
+        break;
+      case FlagName::kAdd:
+        TakeCatalogueAction(line, flag, CatalogueAction::kAdd);
+        break;
+      case FlagName::kRemove:
+        TakeCatalogueAction(line, flag, CatalogueAction::kRemove);
+        break;
+      case FlagName::kAddInstalledGames:
+        TakeCatalogueAction(line, flag, CatalogueAction::kAddInstalledGames);
+        break;
       default:
         break;  // the replay runner's
     }
   }
-  line.error = std::move(read.error);
+  if (!read.error.empty()) line.error = std::move(read.error);
   line.unknownFlags = std::move(read.unknownFlags);
   line.tailWords = std::move(read.tailWords);
+  if (line.catalogue.action != CatalogueAction::kNone && !line.tailWords.empty() &&
+      line.error.empty()) {
+    line.error = "the catalogue's options take no words of the command tail: " +
+                 JoinCommandTail(line.tailWords);
+  }
   return line;
 }
 

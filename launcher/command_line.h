@@ -22,6 +22,10 @@ enum class FlagName {
   kPicture,
   kSoundLog,
   kSoundWav,
+  kList,
+  kAdd,
+  kRemove,
+  kAddInstalledGames,
 };
 
 struct FlagSpec {
@@ -34,10 +38,11 @@ struct FlagSpec {
   bool valueAfterEquals = false;   // "--directory=DIR" too
   bool emptyValueRefused = false;
   bool choosesFolder =
-      false;  // left out of a restart's arguments (the new run inherits the folder)
+      false;               // left out of a restart's arguments (the new run inherits the folder)
+  bool twoValues = false;  // the value is two arguments ("--add NAME COMMAND")
 };
 
-inline constexpr std::array<FlagSpec, 11> kFlags{{
+inline constexpr std::array<FlagSpec, 15> kFlags{{
     {FlagName::kHelp, FlagProgram::kLauncher, "--help", "", ""},
     {FlagName::kVersion, FlagProgram::kLauncher, "--version", "", ""},
     {FlagName::kFullScreen, FlagProgram::kLauncher, "--fullscreen", "", ""},
@@ -50,11 +55,17 @@ inline constexpr std::array<FlagSpec, 11> kFlags{{
     {FlagName::kPicture, FlagProgram::kReplay, "--png", "", "SECONDS:FILE"},
     {FlagName::kSoundLog, FlagProgram::kReplay, "--sound-log", "", "a file name"},
     {FlagName::kSoundWav, FlagProgram::kReplay, "--sound-wav", "", "a file name"},
+    {FlagName::kList, FlagProgram::kLauncher, "--list", "", ""},
+    {FlagName::kAdd, FlagProgram::kLauncher, "--add", "", "a name and a command line", false, false,
+     false, true},
+    {FlagName::kRemove, FlagProgram::kLauncher, "--remove", "", "a game number"},
+    {FlagName::kAddInstalledGames, FlagProgram::kLauncher, "--add-installed-games", "", ""},
 }};
 
 struct FlagUse {
   FlagName name;
   std::string value;
+  std::string secondValue;  // of a flag with two values
 };
 
 // The arguments as a program's flags see them. Before a "--" an argument that is a flag of the
@@ -70,6 +81,15 @@ struct Arguments {
 
 Arguments ReadArguments(const std::vector<std::string>& arguments, FlagProgram program);
 
+// A change or a look at the catalogue from the command line, done instead of starting the menu.
+enum class CatalogueAction { kNone, kList, kAdd, kRemove, kAddInstalledGames };
+struct CatalogueRequest {
+  CatalogueAction action = CatalogueAction::kNone;
+  std::string name;         // --add: as typed (UTF-8)
+  std::string commandLine;  // --add
+  std::string number;       // --remove: as typed
+};
+
 // The launcher's own line.
 struct CommandLine {
   bool help = false;
@@ -79,7 +99,8 @@ struct CommandLine {
   // The folders of --directory / -C, entered in this order before anything else.
   std::vector<std::string> directories;
   bool userFolder = false;  // --user-folder: the launcher's folder in the user's data folder
-  std::string error;        // a flag without its value
+  CatalogueRequest catalogue;
+  std::string error;  // a flag without its value; two catalogue actions, or one with a tail
   std::vector<std::string> unknownFlags;
   std::vector<std::string> tailWords;  // what is left: the command tail, word by word
 };

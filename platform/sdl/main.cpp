@@ -14,6 +14,7 @@
 
 #include "console/platform_interface.h"
 #include "console/program.h"
+#include "launcher/catalogue_commands.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
 #include "platform/sdl/audio.h"
@@ -268,6 +269,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) c.arguments.emplace_back(argv[i]);
   const CommandLine line = ParseCommandLine(c.arguments);
   if (const std::optional<int> status = TakeCommandLine(line)) return *status;
+  if (const std::optional<int> status = RunCatalogueCommand(line)) return *status;
 
   SdlPlatform p;
   AttachSdlPlatform(p, c);

@@ -1,0 +1,260 @@
+// The catalogue's actions from the command line. Each opens the catalogue of the current folder
+// (the folder flags have been entered), changes it only through AppendEntry and RemoveEntry, and
+// says on standard error what kept it from being done.
+#include "launcher/catalogue_commands.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_file.h"
+#include "console/code_page.h"
+#include "launcher/desktop_entries.h"
+
+namespace {
+
+// The quit signals, blocked while a command runs: one that comes is taken at the next pause of
+// the lock wait or between two installed games, never in the middle of a change.
+struct QuitWatch {
+  sigset_t signals{};
+  int taken = 0;  // the signal that ended the command, 0 while none came
+};
+
+QuitWatch BlockedQuitSignals() {
+  QuitWatch watch;
+  sigemptyset(&watch.signals);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&watch.signals, signal);
+  pthread_sigmask(SIG_BLOCK, &watch.signals, nullptr);
+  return watch;
+}
+
+// Waits up to `seconds` for a quit signal; true when one came (it is then `taken`).
+bool QuitSignalCame(QuitWatch& watch, double seconds) {
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds);
+  wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
+  const int signal = sigtimedwait(&watch.signals, nullptr, &wait);
+  if (signal > 0) watch.taken = signal;
+  return signal > 0;
+}
+
+double MonotonicSeconds(void*) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+bool SleepUnlessQuit(void* context, double seconds) {
+  return !QuitSignalCame(*static_cast<QuitWatch*>(context), seconds);
+}
+
+int QuitStatus(const QuitWatch& watch, const char* during) {
+  const char* name = watch.taken == SIGTERM  ? "SIGTERM"
+                     : watch.taken == SIGINT ? "SIGINT"
+                                             : "SIGHUP";
+  std::fprintf(stderr, "merry20: stopped by %s %s\n", name, during);
+  return 128 + watch.taken;
+}
+
+// The error's own line, then what it means for the command.
+int Failed(const QuitWatch& watch, const CatalogueError& error, const char* whatFailed) {
+  if (error.quit)
+    return QuitStatus(watch, "while waiting for the catalogue's lock; nothing was changed");
+  std::fprintf(stderr, "merry20: %s\nmerry20: %s; the catalogue is as it was\n",
+               error.detail.c_str(), whatFailed);
+  return 1;
+}
+
+// A stored field as text for a terminal: without the blanks (and the zero bytes of a short
+// record) that pad it, in UTF-8, control codes shown as '?' so that a line stays one line.
+std::string FieldForTerminal(const std::array<char, kFieldLength>& field) {
+  std::string text(field.data(), field.size());
+  text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  for (char& ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code < 32 || code == 127) ch = '?';
+  }
+  return Utf8FromCodePage437(text);
+}
+
+// The records the menu would list from: the first twelve (a longer file is never written by the
+// launcher).
+CatalogueOutcome<std::vector<GameEntry>> MenuRecords(CatalogueFile& file) {
+  CatalogueOutcome<std::vector<GameEntry>> out;
+  out.error = OpenCatalogueFile(file);
+  if (out.error.failed()) return out;
+  const CatalogueOutcome<int64_t> length = CatalogueFileLength(file);
+  out.error = length.error;
+  const int count = std::min(CountRecords(length.value), kMaxGames);
+  for (int n = 1; n <= count && !out.error.failed(); ++n) {
+    const CatalogueOutcome<GameEntry> read = ReadEntry(file, n);
+    out.error = read.error;
+    out.value.push_back(read.value);
+  }
+  return out;
+}
+
+bool Listed(const GameEntry& entry) {
+  return entry.name[0] != '\0';
+}
+
+// Standard output, flushed: 1 when it could not be written (a full disk, a closed pipe).
+int OutputStatus() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::perror("merry20: cannot write the output");
+  return 1;
+}
+
+int List(CatalogueFile& file, const QuitWatch& watch) {
+  const CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
+  if (records.error.failed()) return Failed(watch, records.error, "the games cannot be listed");
+  for (size_t i = 0; i < records.value.size(); ++i) {
+    const GameEntry& entry = records.value[i];
+    if (!Listed(entry)) continue;
+    std::printf("%zu\t%s\t%s\n", i + 1, FieldForTerminal(entry.name).c_str(),
+                FieldForTerminal(entry.commandLine).c_str());
+  }
+  return OutputStatus();
+}
+
+// What keeps a typed name or command line out of the catalogue, as the add dialog's fields would.
+const char* RefusalOfTyped(AddOutcome outcome) {
+  switch (outcome) {
+    case AddOutcome::kNameTooLong:
+      return "the name is longer than 30 characters";
+    case AddOutcome::kNameNotStorable:
+      return "the name holds a character the catalogue cannot hold (a control character, or one "
+             "the PC character set lacks)";
+    case AddOutcome::kCommandTooLong:
+      return "the command line is longer than 30 characters (a longer command goes into a "
+             "script, and the catalogue names the script)";
+    case AddOutcome::kCommandNotStorable:
+      return "the command line holds a character the catalogue cannot hold (a control "
+             "character, or one the PC character set lacks)";
+    default:
+      return nullptr;
+  }
+}
+
+int Add(CatalogueFile& file, const QuitWatch& watch, const CatalogueRequest& request) {
+  // The same conversion and limits as an installed game's, with nothing in the catalogue to
+  // compare with: a game may be added twice, as in the dialog.
+  InstalledGame typed;
+  typed.name = request.name;
+  typed.commandLine = request.commandLine;
+  const InstalledGameDecision decision = DecideInstalledGame(typed, {});
+  if (const char* refusal = RefusalOfTyped(decision.outcome)) {
+    std::fprintf(stderr, "merry20: %s; nothing was added\n", refusal);
+    return 1;
+  }
+  if (CatalogueError error = OpenCatalogueFile(file); error.failed()) {
+    return Failed(watch, error, "the game was not added");
+  }
+  const CatalogueOutcome<Appended> added = AppendEntry(file, decision.record);
+  if (added.error.failed()) return Failed(watch, added.error, "the game was not added");
+  if (added.value.full) {
+    std::fprintf(stderr, "merry20: the catalogue is full (%d games); nothing was added\n",
+                 kMaxGames);
+    return 1;
+  }
+  return 0;
+}
+
+// The number as --list shows it: "1" to "12", no sign, blank or leading zero; 0 for anything
+// else.
+int ListedNumber(const std::string& text) {
+  for (int n = 1; n <= kMaxGames; ++n) {
+    if (text == std::to_string(n)) return n;
+  }
+  return 0;
+}
+
+int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numberText) {
+  const CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
+  if (records.error.failed()) return Failed(watch, records.error, "no game was removed");
+  const int number = ListedNumber(numberText);
+  if (number == 0 || static_cast<size_t>(number) > records.value.size() ||
+      !Listed(records.value[static_cast<size_t>(number - 1)])) {
+    std::fprintf(stderr,
+                 "merry20: there is no game %s in the list (merry20 --list shows the numbers); "
+                 "nothing was removed\n",
+                 numberText.c_str());
+    return 1;
+  }
+  const SeenEntry seen{number, records.value[static_cast<size_t>(number - 1)]};
+  if (CatalogueError error = RemoveEntry(file, seen); error.failed()) {
+    return Failed(watch, error, "no game was removed");
+  }
+  return 0;
+}
+
+int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
+  const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
+  const std::vector<InstalledGame> games = FindInstalledGames(folders);
+  CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
+  if (records.error.failed()) return Failed(watch, records.error, "no game was added");
+  if (games.empty()) {
+    std::string searched;
+    for (const std::filesystem::path& folder : folders) {
+      searched += (searched.empty() ? "" : ", ") + folder.string();
+    }
+    std::printf("no installed games among the application entries in %s\n", searched.c_str());
+  }
+  bool full = false;
+  for (const InstalledGame& game : games) {
+    if (QuitSignalCame(watch, 0)) {
+      OutputStatus();
+      return QuitStatus(watch, "before the next game; the games added above stay");
+    }
+    const InstalledGameDecision decision = DecideInstalledGame(game, records.value);
+    if (decision.outcome != AddOutcome::kAdd || full) {
+      std::printf("%s\n", full && decision.outcome == AddOutcome::kAdd
+                              ? InstalledGameLine(game, AddOutcome::kCatalogueFull).c_str()
+                              : decision.line.c_str());
+      continue;
+    }
+    const CatalogueOutcome<Appended> added = AppendEntry(file, decision.record);
+    if (added.error.failed()) {
+      OutputStatus();
+      return Failed(watch, added.error, ("the game " + game.name + " was not added").c_str());
+    }
+    // Another launcher may have filled it meanwhile.
+    full = added.value.full || added.value.gameCount >= kMaxGames;
+    if (!added.value.full) records.value.push_back(decision.record);
+    std::printf("%s\n", InstalledGameLine(
+                            game, added.value.full ? AddOutcome::kCatalogueFull : AddOutcome::kAdd)
+                            .c_str());
+    std::fflush(stdout);
+  }
+  return OutputStatus();
+}
+
+}  // namespace
+
+std::optional<int> RunCatalogueCommand(const CommandLine& line) {
+  const CatalogueRequest& request = line.catalogue;
+  if (request.action == CatalogueAction::kNone) return std::nullopt;
+  QuitWatch watch = BlockedQuitSignals();
+  CatalogueFile file;
+  // Real time, as the launcher's wait: at most ten seconds, ended by a quit signal.
+  file.wait = {&watch, MonotonicSeconds, SleepUnlessQuit};
+  switch (request.action) {
+    case CatalogueAction::kList:
+      return List(file, watch);
+    case CatalogueAction::kAdd:
+      return Add(file, watch, request);
+    case CatalogueAction::kRemove:
+      return Remove(file, watch, request.number);
+    case CatalogueAction::kAddInstalledGames:
+      return AddInstalledGames(file, watch);
+    case CatalogueAction::kNone:
+      break;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# The catalogue from the command line, run as a user runs it, with no display at all: --add
+# stores what the add dialog stores, byte for byte; --remove removes what the remove dialog
+# removes; --list shows what the menu lists; their refusals leave the file as it was; two adds at
+# once both land; the lock wait ends on SIGTERM; --add-installed-games on a fixture of desktop
+# entries and on the games Debian installed; the README's examples.
+source "$(dirname "$0")/lib.sh"
+REPLAY="$(dirname "$MERRY_BIN")/merry20-replay"
+README="$E2E_HERE/../../README.md"
+# Nothing here may need a display: with these unset, opening a window would fail loudly.
+unset DISPLAY WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+chmod 755 "$E2E_DIR"   # for the runs as nobody
+
+OUT="$E2E_DIR/out"
+ERR="$E2E_DIR/err"
+# Runs merry20 with the arguments, its output in $OUT and $ERR; fails unless it ends with status
+# $1.
+expect() {
+  local want=$1 status=0
+  shift
+  "$MERRY_BIN" "$@" >"$OUT" 2>"$ERR" || status=$?
+  [ "$status" -eq "$want" ] ||
+    fail "merry20 $* ended with $status, not $want; stderr: $(cat "$ERR")"
+}
+expect_error_line() {
+  grep -q -- "$1" "$ERR" || fail "stderr does not say '$1': $(cat "$ERR")"
+}
+expect_quiet() { [ ! -s "$ERR" ] || fail "unexpected standard error: $(cat "$ERR")"; }
+record() { printf '%-30s%-30s' "$1" "$2"; }
+fresh() {
+  rm -rf "${E2E_DIR:?}/${1:?}"
+  mkdir -p "$E2E_DIR/$1"
+  echo "$E2E_DIR/$1"
+}
+same_file() { cmp "$1" "$2" >/dev/null || fail "$3:"$'\n'"$(od -c "$1")"$'\n'"$(od -c "$2")"; }
+
+# --- --add and the add dialog store the same bytes ---
+# Each case: the name and command as the dialog's keys type them (code page 437 bytes: 0x82 é,
+# 0x9a Ü, 0x9b ¢), and as a user types them in UTF-8.
+add_cases=(
+  'Tetris|tint|Tetris|tint'
+  $'Caf\x82 \x9a|sh caf\x82.sh|Café Ü|sh café.sh'
+  $'5\x9b game|x|5¢ game|x'
+  '123456789012345678901234567890|a b c|123456789012345678901234567890|a b c'
+  '|empty name||empty name'
+)
+for k in "${add_cases[@]}"; do
+  IFS='|' read -r keysName keysCommand name command <<<"$k"
+  dialog=$(fresh dialog)
+  front=$(fresh front)
+  record "Already" "there" >"$dialog/MERRYMKR.DAT"
+  cp "$dialog/MERRYMKR.DAT" "$front/MERRYMKR.DAT"
+  (cd "$dialog" && "$REPLAY" --until 60 \
+    --keys "A$keysName<Enter>$keysCommand<Enter>y<Enter><wait:1>q" >/dev/null) ||
+    fail "the add dialog did not run for '$name'"
+  expect 0 -C "$front" --add "$name" "$command"
+  expect_quiet
+  same_file "$dialog/MERRYMKR.DAT" "$front/MERRYMKR.DAT" "--add '$name' '$command' differs"
+  expect 0 -C "$front" --list
+  [ "$(cat "$OUT")" = "1"$'\t'"Already"$'\t'"there"$'\n'"2"$'\t'"$name"$'\t'"$command" ] ||
+    fail "--list after adding '$name' shows: $(cat -A "$OUT")"
+done
+
+# --- --list shows what the menu lists ---
+list=$(fresh list)
+{
+  record "One" "run one"
+  printf '\0%-29s%-30s' "hidden" "never listed"   # a name starting with byte 0: not listed
+  record " Blank first" "  spaced   out"
+  for n in $(seq 4 13); do record "Game $n" "g$n"; done   # the 13th is never listed
+} >"$list/MERRYMKR.DAT"
+expect 0 --directory "$list" --list
+expect_quiet
+{
+  printf '1\tOne\trun one\n3\t Blank first\t  spaced   out\n'
+  for n in $(seq 4 12); do printf '%s\tGame %s\tg%s\n' "$n" "$n" "$n"; done
+} >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--list is not the menu's list"
+
+# --- --remove and the remove dialog leave the same file ---
+for number in 1 3 12; do
+  dialog=$(fresh dialog)
+  front=$(fresh front)
+  cp "$list/MERRYMKR.DAT" "$dialog/MERRYMKR.DAT"
+  cp "$list/MERRYMKR.DAT" "$front/MERRYMKR.DAT"
+  (cd "$dialog" && "$REPLAY" --until 60 --keys "T$number<Enter>y<Enter><wait:1>q" >/dev/null) ||
+    fail "the remove dialog did not run for $number"
+  expect 0 -C "$front" --remove "$number"
+  expect_quiet
+  same_file "$dialog/MERRYMKR.DAT" "$front/MERRYMKR.DAT" "--remove $number differs"
+done
+
+# --- Refusals: a message, status 1, the file as it was ---
+refused=$(fresh refused)
+cp "$list/MERRYMKR.DAT" "$refused/before"
+cp "$refused/before" "$refused/MERRYMKR.DAT"
+full=$(fresh full)
+for n in $(seq 12); do record "Game $n" "g$n"; done >"$full/MERRYMKR.DAT"
+cp "$full/MERRYMKR.DAT" "$full/before"
+refusals=(
+  "$refused|the name is longer than 30 characters|--add|1234567890123456789012345678901|x"
+  "$refused|the command line is longer than 30 characters|--add|x|1234567890123456789012345678901"
+  "$refused|the name holds a character|--add|a"$'\t'"b|x"
+  "$refused|the name holds a character|--add|euro €|x"
+  "$refused|the command line holds a character|--add|x|a"$'\x1b'"[2J"
+  "$refused|the name holds a character|--add|"$'\xff'"|x"
+  "$full|the catalogue is full (12 games)|--add|Game 13|g13"
+  "$refused|there is no game 0 in the list|--remove|0"
+  "$refused|there is no game 2 in the list|--remove|2"
+  "$refused|there is no game 13 in the list|--remove|13"
+  "$refused|there is no game 01 in the list|--remove|01"
+  "$refused|there is no game x in the list|--remove|x"
+  "$full|there is no game 13 in the list|--remove|13"
+)
+for k in "${refusals[@]}"; do
+  IFS='|' read -r -a c <<<"$k"
+  expect 1 -C "${c[0]}" "${c[@]:2}"
+  expect_error_line "${c[1]}"
+  [ "$(wc -l <"$ERR")" -eq 1 ] || fail "more than one line for ${c[*]:2}: $(cat "$ERR")"
+  same_file "${c[0]}/before" "${c[0]}/MERRYMKR.DAT" "${c[*]:2} changed the file"
+done
+expect 2 -C "$refused" --add onlyName
+expect_error_line "--add needs a name and a command line"
+expect 2 -C "$refused" --list S,3
+expect_error_line "take no words of the command tail"
+same_file "$refused/before" "$refused/MERRYMKR.DAT" "a refused line changed the file"
+
+# A folder nobody may write to, and a catalogue nobody may read (root ignores mode bits).
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+locked=$(fresh locked)
+record "Kept" "kept" >"$locked/MERRYMKR.DAT"
+cp "$locked/MERRYMKR.DAT" "$E2E_DIR/locked.before"
+chmod 755 "$locked"
+chmod 644 "$locked/MERRYMKR.DAT"
+status=0
+as_nobody "$MERRY_BIN" -C "$locked" --add "New" "new" 2>"$ERR" || status=$?
+[ "$status" -eq 1 ] || fail "--add to a catalogue nobody may write ended with $status"
+expect_error_line "MERRYMKR.DAT: Permission denied"
+expect_error_line "the game was not added; the catalogue is as it was"
+status=0
+as_nobody "$MERRY_BIN" -C "$locked" --remove 1 2>"$ERR" || status=$?
+[ "$status" -eq 1 ] || fail "--remove from a catalogue nobody may write ended with $status"
+expect_error_line "Permission denied"
+as_nobody "$MERRY_BIN" -C "$locked" --list >"$OUT" || fail "a read-only catalogue is not listed"
+[ "$(cat "$OUT")" = "1"$'\t'"Kept"$'\t'"kept" ] || fail "read-only list: $(cat "$OUT")"
+chmod 600 "$locked/MERRYMKR.DAT"
+status=0
+as_nobody "$MERRY_BIN" -C "$locked" --list >"$OUT" 2>"$ERR" || status=$?
+[ "$status" -eq 1 ] || fail "--list of a catalogue nobody may read ended with $status"
+expect_error_line "MERRYMKR.DAT: Permission denied"
+same_file "$E2E_DIR/locked.before" "$locked/MERRYMKR.DAT" "the refused changes changed the file"
+chmod 700 "$locked"
+status=0
+as_nobody "$MERRY_BIN" -C "$locked" --list 2>"$ERR" || status=$?
+[ "$status" -eq 1 ] || fail "--list in a folder nobody may enter ended with $status"
+expect_error_line "cannot work in the folder"
+
+# --- Two adds at once: both land ---
+both=$(fresh both)
+sides=()
+for side in a b; do
+  (for n in $(seq 5); do "$MERRY_BIN" -C "$both" --add "$side$n" "run $side$n" || exit 1; done) &
+  sides+=($!)
+done
+for pid in "${sides[@]}"; do wait "$pid" || fail "an add beside another failed"; done
+[ "$(stat -c %s "$both/MERRYMKR.DAT")" -eq 600 ] || fail "not ten records after two sides' adds"
+expect 0 -C "$both" --list
+[ "$(cut -f2 "$OUT" | sort | tr '\n' ' ')" = "a1 a2 a3 a4 a5 b1 b2 b3 b4 b5 " ] ||
+  fail "games lost by two adds at once: $(cat "$OUT")"
+
+# --- The lock held by another program: waited for, and SIGTERM ends the wait ---
+held=$(fresh held)
+flock -x "$held" sleep 2 &
+holder=$!
+sleep 0.3
+expect 0 -C "$held" --add "After" "the wait"
+expect_error_line "waiting for the lock on the folder"
+wait "$holder"
+[ "$(stat -c %s "$held/MERRYMKR.DAT")" -eq 60 ] || fail "the add after the wait did not land"
+cp "$held/MERRYMKR.DAT" "$held/before"
+flock -x "$held" sleep 30 &
+holder=$!
+sleep 0.3
+"$MERRY_BIN" -C "$held" --add "Never" "added" 2>"$ERR" &
+adder=$!
+sleep 1.5
+kill -TERM "$adder"
+status=0
+wait "$adder" || status=$?
+kill "$holder"
+[ "$status" -eq 143 ] || fail "SIGTERM during the lock wait ended with $status, not 143"
+expect_error_line "stopped by SIGTERM while waiting for the catalogue's lock; nothing was changed"
+same_file "$held/before" "$held/MERRYMKR.DAT" "the add stopped in the lock wait changed the file"
+
+# --- The folder flags ---
+export XDG_DATA_HOME="$E2E_DIR/data"
+expect 0 --user-folder --add "Mine" "mine"
+[ "$(stat -c %s "$XDG_DATA_HOME/merrymakers/MERRYMKR.DAT")" -eq 60 ] ||
+  fail "--user-folder --add did not add to the user's folder"
+
+# --- --add-installed-games on a fixture of desktop entries ---
+fixture=$(fresh fixture)
+apps_user="$fixture/home/applications"
+apps_system="$fixture/system/applications"
+mkdir -p "$apps_user" "$apps_system"
+entry() {   # file, then the lines of its [Desktop Entry] group
+  local file=$1
+  shift
+  printf '%s\n' "[Desktop Entry]" "Type=Application" "$@" >"$file"
+}
+entry "$apps_system/alpha.desktop" "Name=Alpha" "Exec=alpha --play %U" "Categories=Game;ArcadeGame;"
+entry "$apps_system/hidden.desktop" "Name=Hidden" "Exec=hidden" "Categories=Game;" "Hidden=true"
+entry "$apps_system/nodisplay.desktop" "Name=NoDisplay" "Exec=nd" "Categories=Game;" "NoDisplay=true"
+entry "$apps_system/editor.desktop" "Name=Editor" "Exec=editor %F" "Categories=Utility;"
+entry "$apps_system/long.desktop" "Name=A Name Far Longer Than Thirty Characters" "Exec=long" \
+  "Categories=Game;"
+entry "$apps_system/cafe.desktop" "Name=Café Ü" "Exec=cafe -f %f" "Categories=Game;"
+entry "$apps_system/there.desktop" "Name=Already There" "Exec=there" "Categories=Game;"
+entry "$apps_system/beta.desktop" "Name=Beta (system)" "Exec=beta-system" "Categories=Game;"
+entry "$apps_user/beta.desktop" "Name=Beta" "Exec=beta %u" "Categories=Game;"   # the user's wins
+entry "$apps_system/gamma.desktop" "Name=Gamma" "Exec=gamma" "Categories=Game;"
+entry "$apps_system/delta.desktop" "Name=Delta" "Exec=delta" "Categories=Game;"
+cd "$fixture"
+record "Already There" "there" >MERRYMKR.DAT
+for n in $(seq 2 9); do record "Game $n" "g$n"; done >>MERRYMKR.DAT
+XDG_DATA_HOME="$fixture/home" XDG_DATA_DIRS="$fixture/system" expect 0 --add-installed-games
+expect_quiet
+cat >"$E2E_DIR/expected" <<'EOF'
+skipped: A Name Far Longer Than Thirty Characters (name too long)
+added: Alpha
+skipped: Already There (already there)
+added: Beta
+added: Café Ü
+skipped: Delta (catalogue full)
+skipped: Gamma (catalogue full)
+EOF
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games on the fixture"
+expect 0 --list
+tail -n 3 "$OUT" >"$E2E_DIR/added"
+printf '10\tAlpha\talpha --play\n11\tBeta\tbeta\n12\tCafé Ü\tcafe -f\n' >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$E2E_DIR/added" >&2 || fail "the installed games were not stored so"
+cd "$E2E_DIR"
+
+# --- ... and on the games Debian installed ---
+debian=$(fresh debian)
+XDG_DATA_HOME="$debian/none" XDG_DATA_DIRS=/usr/share expect 0 -C "$debian" --add-installed-games
+for name in LTris LBreakout2 Galaga "Chocolate Doom"; do
+  grep -qx "added: $name" "$OUT" || fail "$name was not added: $(cat "$OUT")"
+done
+expect 0 -C "$debian" --list
+for game in $'LTris\tltris' $'LBreakout2\t/usr/games/lbreakout2' $'Galaga\txgalaga' \
+  $'Chocolate Doom\tchocolate-doom'; do
+  grep -q $'\t'"$game\$" "$OUT" || fail "the list lacks $game: $(cat "$OUT")"
+done
+XDG_DATA_HOME="$debian/none" XDG_DATA_DIRS=/usr/share expect 0 -C "$debian" --add-installed-games
+grep -qx "skipped: LTris (already there)" "$OUT" || fail "LTris added twice: $(cat "$OUT")"
+
+# --- The README's examples, typed as they stand ---
+# The README's block number $1 of kind $2 (sh, text) in its section on the command line.
+readme_block() {
+  awk -v want="$1" -v kind="$2" '/^## / { on = ($0 == "## The catalogue from the command line") }
+    on && $0 == "```" kind { n++; code = (n == want); next }
+    code && /^```$/ { exit } code' "$README"
+}
+readme=$(fresh readme)
+mkdir -p "$readme/home"
+readme_block 1 sh >"$E2E_DIR/readme1.sh"
+readme_block 1 text >"$E2E_DIR/readme1.expected"
+readme_block 2 sh >"$E2E_DIR/readme2.sh"
+for f in readme1.sh readme1.expected readme2.sh; do
+  [ -s "$E2E_DIR/$f" ] || fail "the README's catalogue example $f was not found"
+done
+run_readme() {
+  (cd "$readme/home" && HOME="$readme/home" XDG_DATA_HOME="$readme/home/.local/share" \
+    XDG_DATA_DIRS=/usr/share PATH="$(dirname "$MERRY_BIN"):$PATH" bash -e "$1" >"$OUT" 2>"$ERR") ||
+    fail "the README's example $1 failed: $(cat "$ERR")"
+}
+run_readme "$E2E_DIR/readme1.sh"
+diff "$E2E_DIR/readme1.expected" "$OUT" >&2 || fail "the README's first example prints otherwise"
+run_readme "$E2E_DIR/readme2.sh"
+grep -qx "added: LTris" "$OUT" || fail "the README's second example added no LTris: $(cat "$OUT")"
+grep -q $'\tLTris\tltris$' "$OUT" || fail "the README's second example lists no LTris"
+echo "PASS"
