@@ -64,13 +64,24 @@ void FindChangedTiles(SurfacePresenter& s) {
   s.rowChanged.assign(height, 0);
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* row = &s.now.numbers[y * width];
-    if (std::memcmp(row, &s.drawn.numbers[y * width], width) != 0) NoteNumbersHeld(s, y);
+    const uint8_t* before = &s.drawn.numbers[y * width];
+    const uint32_t* holds = &s.tileHolds[y * count];
     uint32_t changed = 0;
-    for (size_t t = 0; t < count; ++t) {
-      const size_t x0 = t * static_cast<size_t>(tiles.width);
-      const size_t n = std::min(static_cast<size_t>(tiles.width), width - x0);
-      const bool pixels = std::memcmp(row + x0, &s.drawn.numbers[y * width + x0], n) != 0;
-      if (pixels || (s.tileHolds[y * count + t] & changedColours) != 0) changed |= 1u << t;
+    // Most rows keep their pixels: then only their colours can have changed.
+    if (std::memcmp(row, before, width) == 0) {
+      for (size_t t = 0; t < count; ++t) {
+        if ((holds[t] & changedColours) != 0) changed |= 1u << t;
+      }
+    } else {
+      for (size_t t = 0; t < count; ++t) {
+        const size_t x0 = t * static_cast<size_t>(tiles.width);
+        const size_t n = std::min(static_cast<size_t>(tiles.width), width - x0);
+        if (std::memcmp(row + x0, before + x0, n) != 0) changed |= 1u << t;
+      }
+      NoteNumbersHeld(s, y);
+      for (size_t t = 0; t < count; ++t) {
+        if ((holds[t] & changedColours) != 0) changed |= 1u << t;
+      }
     }
     // A tile whose last column blends with the next tile's first changes with it.
     s.rowChanged[y] = changed | ((changed >> 1) & tiles.blendsIntoNext);
