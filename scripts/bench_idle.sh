@@ -3,7 +3,7 @@
 # without a GPU (bench/xshm_put.cpp: a 960x720 image put through XShm at the same rate, every
 # pixel rewritten, or the same image again) and with a bare SDL program (bench/bare_presenter.cpp:
 # the default renderer, the same window and rate). CPU of the program plus the X server at the
-# menu (plain and with a background that fills the screen), in the bonus game and in a still
+# menu (plain and with the background that turns the most of it), in the bonus game and in a still
 # dialog with an audio device open; the wake-ups of all the launcher's threads (voluntary context
 # switches); the time the window surface path spends on each frame it presents, live; peak
 # memory; start to the first frame that is not black; the end of a launched game to the menu seen
@@ -159,7 +159,9 @@ measure_resting() {  # name words...
   read -r "draw_us[$name]" "rows[$name]" < <(drawing_figures "$name")
 }
 measure_resting menu
-measure_resting backdrop 1
+# No background turns every pixel of the window each frame; the suns (10) turn the most (about a
+# third of the window's pixels a frame, against a fifth for the blue one).
+measure_resting backdrop 10
 measure_resting bonus BONUS
 
 # ---- The floor: XShm puts of a whole 960x720 image at the menu's and the bonus game's rates.
@@ -269,12 +271,12 @@ row() {  # label name put goal
     "$(ratio "$(both "$2")" "$(both "$3")")" "$(ratio "$(both "$2")" "$(both put_still)")" "$4"
 }
 row "menu, plain (${fps[menu]} fps)" menu put "at most 0.8"
-row "menu, background 1 (${fps[backdrop]} fps)" backdrop put "at most 1.2"
+row "menu, background 10 (${fps[backdrop]} fps)" backdrop put "at most 1.2"
 row "bonus game (${fps[bonus]} fps)" bonus put_bonus "at most 1.2"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "still dialog, audio device open" "$(cost dialog)" "" "" "" "under 0.1% of a core (${fps[dialog]} fps)"
-printf '  %-34s %13s %13s %7s %7s   %s\n' "wake-ups at the menu (/s)" "${switches[menu]}" "${switches[put]}" "" "" "at most 40 (background 1: ${switches[backdrop]}, bonus: ${switches[bonus]}, dialog: ${switches[dialog]})"
-printf '  %-34s %13s %13s %7s %7s   %s\n' "drawing a frame, live (us)" "${draw_us[menu]}" "" "" "" "background 1: ${draw_us[backdrop]} us, bonus: ${draw_us[bonus]} us"
-printf '  %-34s %13s %13s %7s %7s   %s\n' "window pixels put a frame" "${rows[menu]}" 691200 "" "" "background 1: ${rows[backdrop]}, bonus: ${rows[bonus]}"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "wake-ups at the menu (/s)" "${switches[menu]}" "${switches[put]}" "" "" "at most 40 (background 10: ${switches[backdrop]}, bonus: ${switches[bonus]}, dialog: ${switches[dialog]})"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "drawing a frame, live (us)" "${draw_us[menu]}" "" "" "" "background 10: ${draw_us[backdrop]} us, bonus: ${draw_us[bonus]} us"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "window pixels put a frame" "${rows[menu]}" 691200 "" "" "background 10: ${rows[backdrop]}, bonus: ${rows[bonus]}"
 echo "and beside the bare SDL presenter (the default renderer at the menu's rate):"
 printf '  %-34s %13s %13s %7s\n' "" launcher bare ratio
 printf '  %-34s %13s %13s %7s\n' "menu CPU" "$(cost menu)" "$(cost bare)" "$(ratio "$(both menu)" "$(both bare)")"
@@ -284,6 +286,6 @@ printf '  %-34s %13s %13s %7s   %s\n' "game end to menu (ms)" "$return_median" "
 printf '  %-34s %13s %13s %7s   %s\n' "key to frame, median (ms)" "$merry_key_ms" "$bare_key_ms" \
   "$(awk -v a="$merry_key_ms" -v b="$bare_key_ms" 'BEGIN { printf "%+.1f", a - b }')" "at most +5 ms over bare"
 echo "  CPU by thread at the menu:        ${threads[menu]}"
-echo "  CPU by thread, background 1:      ${threads[backdrop]}"
+echo "  CPU by thread, background 10:     ${threads[backdrop]}"
 echo "  CPU by thread in the bonus game:  ${threads[bonus]}"
 echo "  CPU by thread in the dialog:      ${threads[dialog]}"

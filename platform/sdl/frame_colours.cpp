@@ -33,7 +33,12 @@ void NumberGraphics(const Frame& f, NumberedFrame& out) {
   for (size_t k = 0; k < 16; ++k) out.rgb[k] = kStandardColours[f.palette[k] & 15];
   out.rgb[kCursorSlot] = kStandardColours[15];
   const size_t count = std::min(f.pixels.size(), out.numbers.size());
-  for (size_t i = 0; i < count; ++i) out.numbers[i] = f.pixels[i] & 15;
+  // Through plain pointers: a store through the vector's own bytes could otherwise change the
+  // vector, which stops the compiler from vectorising the loop.
+  const uint8_t* from = f.pixels.data();
+  uint8_t* to = out.numbers.data();
+  for (size_t i = 0; i < count; ++i) to[i] = from[i] & 15;
+  std::fill(to + count, to + out.numbers.size(), uint8_t{0});
   if (!f.cursorShown) return;
   // The line input's cursor: a bar under the input cell in the text colour's brightest look.
   const int y0 = (f.cursorRow - 1) * 8 + 7;
@@ -51,7 +56,8 @@ void NumberFrame(const Frame& f, NumberedFrame& out) {
   out.mode = f.mode;
   out.width = size.width;
   out.height = size.height;
-  out.numbers.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+  // Every number is written below: no need to clear them first.
+  out.numbers.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
   if (f.mode == 0) {
     NumberText(f, out);
   } else {

@@ -49,32 +49,42 @@ void NoteNumbersHeld(SurfacePresenter& s, size_t y) {
   }
 }
 
-// Which tiles of which source rows look different from what the surface shows: their pixels
-// changed, or they hold a number whose colour changed. The numbers each tile holds are kept up to
-// date meanwhile.
+// The tiles of source row y that look different from what the surface shows: their pixels
+// changed, or they hold a number whose colour changed. The numbers each of its tiles holds are
+// kept up to date meanwhile.
+uint32_t ChangedTilesOfRow(SurfacePresenter& s, size_t y, uint32_t changedColours) {
+  const ColumnTiles& tiles = s.maps.tiles;
+  const auto count = static_cast<size_t>(tiles.count);
+  const auto width = static_cast<size_t>(s.now.width);
+  const uint8_t* row = &s.now.numbers[y * width];
+  const uint8_t* before = &s.drawn.numbers[y * width];
+  uint32_t changed = 0;
+  // Most rows keep their pixels: then only their colours can have changed.
+  if (std::memcmp(row, before, width) != 0) {
+    for (size_t t = 0; t < count; ++t) {
+      const size_t x0 = t * static_cast<size_t>(tiles.width);
+      const size_t n = std::min(static_cast<size_t>(tiles.width), width - x0);
+      if (std::memcmp(row + x0, before + x0, n) != 0) changed |= 1u << t;
+    }
+    NoteNumbersHeld(s, y);
+  }
+  const uint32_t* holds = &s.tileHolds[y * count];
+  for (size_t t = 0; t < count; ++t) {
+    if ((holds[t] & changedColours) != 0) changed |= 1u << t;
+  }
+  // A tile whose last column blends with the next tile's first changes with it.
+  return changed | ((changed >> 1) & tiles.blendsIntoNext);
+}
+
+// Which tiles of which source rows look different from what the surface shows.
 void FindChangedTiles(SurfacePresenter& s) {
   uint32_t changedColours = 0;
   for (size_t k = 0; k < kColourSlots; ++k) {
     if (s.colours[k] != s.drawnColours[k]) changedColours |= 1u << k;
   }
-  const ColumnTiles& tiles = s.maps.tiles;
-  const auto count = static_cast<size_t>(tiles.count);
-  const auto width = static_cast<size_t>(s.now.width);
   const auto height = static_cast<size_t>(s.now.height);
   s.rowChanged.assign(height, 0);
-  for (size_t y = 0; y < height; ++y) {
-    const uint8_t* row = &s.now.numbers[y * width];
-    if (std::memcmp(row, &s.drawn.numbers[y * width], width) != 0) NoteNumbersHeld(s, y);
-    uint32_t changed = 0;
-    for (size_t t = 0; t < count; ++t) {
-      const size_t x0 = t * static_cast<size_t>(tiles.width);
-      const size_t n = std::min(static_cast<size_t>(tiles.width), width - x0);
-      const bool pixels = std::memcmp(row + x0, &s.drawn.numbers[y * width + x0], n) != 0;
-      if (pixels || (s.tileHolds[y * count + t] & changedColours) != 0) changed |= 1u << t;
-    }
-    // A tile whose last column blends with the next tile's first changes with it.
-    s.rowChanged[y] = changed | ((changed >> 1) & tiles.blendsIntoNext);
-  }
+  for (size_t y = 0; y < height; ++y) s.rowChanged[y] = ChangedTilesOfRow(s, y, changedColours);
 }
 
 // The tiles of output row r that changed.
