@@ -236,6 +236,11 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
                            bool padExit, WindowState& leftAs) {
   Console& c = *p.console;
   // The sound card is the clock; until it runs, and without one, the steady clock keeps the pace.
+  // The pads' mappings file lies beside the catalogue, in the folder the launcher works in.
+  // SDL's settings (hints) are not safe to change while its audio thread reads them: the pads
+  // start before the audio and end after it.
+  WindowPads pads;
+  StartWindowPads(pads, ".", padExit);
   AudioOutput audio;
   audio.restEvent = p.eventBase + kAudioRestEvent;
   p.audio = &audio;
@@ -244,13 +249,11 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
   SDL_StartTextInput();
   ProgramOutcome outcome;
   std::thread program = StartProgram(p, commandTail, outcome);
-  // The pads' mappings file lies beside the catalogue, in the folder the launcher works in.
-  WindowPads pads;
-  StartWindowPads(pads, ".", padExit);
   WindowLoop loop{p, audio, KeyTranslator{}, pads, false, backFromGame};
   RunWindowLoop(loop);
   RequestQuit(c);  // a program still waiting ends now
   program.join();
+  CloseAudio(audio);
   CloseWindowPads(pads);
   leftAs = CloseWindow(p, audio);
   return outcome;
