@@ -353,13 +353,15 @@ namespace {
 class PadChoiceTest : public LauncherRunTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PadChoiceTest, AGameIsChosenFromTheMenuWithThePadAlone) {
-  WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
-                 Record("Three", "touch ran3"));
-  Type(std::string("<wait:1>") + GetParam() + "<pad:up><pad:up><pad:a><pad:a>");
-  const HeadlessResult result = RunLauncherWith("");
-  EXPECT_TRUE(result.restartRequested);
-  EXPECT_TRUE(std::filesystem::exists("ran2"));
-  EXPECT_FALSE(std::filesystem::exists("ran1"));
+  InTestFolder([&] {
+    WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
+                   Record("Three", "touch ran3"));
+    Type(std::string("<wait:1>") + GetParam() + "<pad:up><pad:up><pad:a><pad:a>");
+    const HeadlessResult result = RunLauncherWith("");
+    EXPECT_TRUE(result.restartRequested);
+    EXPECT_TRUE(std::filesystem::exists(Here("ran2")));
+    EXPECT_FALSE(std::filesystem::exists(Here("ran1")));
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenedBy, PadChoiceTest, ::testing::Values("<pad:a>", "<pad:start>"));
