@@ -182,16 +182,9 @@ void RunWindowLoop(WindowLoop& w) {
   Console& c = *w.p.console;
   while (w.running) {
     SDL_Event event;
-    const int padWait = WindowPadsWait(w.pads, SDL_GetTicks64());
-    bool got = false;
-    if (padWait < 0) {
-      if (!SDL_WaitEvent(&event)) break;
-      got = true;
-    } else {
-      got = SDL_WaitEventTimeout(&event, padWait) != 0;
-    }
+    const bool got = WaitForWindowEvent(w.pads, event);
+    if (!got && !w.pads.started) break;  // no pads: SDL_WaitEvent itself failed
     w.shown = false;
-    ReadWindowPads(w.pads);  // queues the pads' events of the time slept
     if (got) TakeEvent(w, event);
     while (w.running && SDL_PollEvent(&event)) TakeEvent(w, event);
     EndPump(w.keys);

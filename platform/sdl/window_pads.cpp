@@ -1,8 +1,6 @@
 // The gamepads in the window's loop.
 #include "platform/sdl/window_pads.h"
 
-#include "console/platform_interface.h"
-
 void SetWindowPadHints() {
   SetPadHints();
   // SDL would otherwise poll every millisecond in SDL_WaitEvent while a joystick is attached.
@@ -12,11 +10,21 @@ void SetWindowPadHints() {
 void StartWindowPads(WindowPads& w, const std::string& mappingsFolder, bool exitHotkey) {
   w.pads.exitHotkey = exitHotkey;
   w.started = StartPads(w.pads, mappingsFolder);
+  if (w.started) StartScriptedPad(w.scripted);
 }
 
 void CloseWindowPads(WindowPads& w) {
+  CloseScriptedPad(w.scripted);
   if (w.started) ClosePads(w.pads);
   w.started = false;
+}
+
+bool WaitForWindowEvent(WindowPads& w, SDL_Event& event) {
+  const int padWait = WindowPadsWait(w, SDL_GetTicks64());
+  const bool got =
+      padWait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, padWait) != 0;
+  ReadWindowPads(w);  // queues the pads' events of the time slept
+  return got;
 }
 
 int WindowPadsWait(const WindowPads& w, uint64_t now_ms) {
@@ -28,7 +36,9 @@ int WindowPadsWait(const WindowPads& w, uint64_t now_ms) {
 }
 
 void ReadWindowPads(WindowPads& w) {
-  if (w.started) SDL_JoystickUpdate();
+  if (!w.started) return;
+  ReadScriptedPad(w.scripted);
+  SDL_JoystickUpdate();
 }
 
 bool TakeWindowPadEvent(WindowPads& w, const SDL_Event& event, uint64_t now_ms) {
@@ -40,7 +50,7 @@ void EndWindowPadsPump(WindowPads& w, Console& c, uint64_t now_ms) {
   TickPads(w.pads, now_ms);
   if (w.gameRunning) {
     w.pads.ready.clear();  // the game's: they would answer the menu after it
-    if (w.pads.exitRequests > w.exitRequestsSeen) EndLaunchedGame(c);
+    if (w.pads.exitRequests > w.exitRequestsSeen) w.endGame(c);
   } else {
     for (PadKey& key : w.pads.ready) w.ready.push_back(TypedKey{std::move(key.text), key.button});
     w.pads.ready.clear();

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console/platform_interface.h"
 #include "platform/sdl/gamepad.h"
-
-struct Console;
 
 // How often the pads are read where no event wakes the loop: often enough in the menu for a
 // direction's repeat, seldom while a game runs (only the one-second hold counts then), and with
@@ -21,12 +20,23 @@ inline constexpr int kMenuPadLook_ms = 16;
 inline constexpr int kGamePadLook_ms = 100;
 inline constexpr int kPlugLook_ms = 1000;
 
+// A virtual pad fed from a FIFO, for the end-to-end tests and benchmarks of the real binary only:
+// present only when the environment names the FIFO (kScriptedPadVariable).
+struct ScriptedPad {
+  int fd = -1;
+  SDL_Joystick* joystick = nullptr;
+  std::string partLine;  // read so far of a line not yet ended
+};
+
 struct WindowPads {
   Pads pads;
   bool started = false;
   bool gameRunning = false;  // between the window's hide for a game and its show
   int exitRequestsSeen = 0;
   std::vector<TypedKey> ready;
+  // What a completed Back+Start hold during a game calls: the console's end of the game.
+  void (*endGame)(Console& c) = EndLaunchedGame;
+  ScriptedPad scripted;
 };
 
 // Before SDL_Init: the background-events hint, and SDL's joystick polling off.
@@ -34,6 +44,10 @@ void SetWindowPadHints();
 // After SDL_Init: the pads plugged in, the mappings of `mappingsFolder`/gamecontrollerdb.txt.
 void StartWindowPads(WindowPads& w, const std::string& mappingsFolder, bool exitHotkey);
 void CloseWindowPads(WindowPads& w);
+
+// Waits for the window's next event, at most until the pads are to be read, and reads them: false
+// when the time was up with no event (the pads' own events are queued then), or SDL failed.
+bool WaitForWindowEvent(WindowPads& w, SDL_Event& event);
 
 // The longest the loop may sleep before the pads are to be read (-1: no pads at all).
 int WindowPadsWait(const WindowPads& w, uint64_t now_ms);
@@ -49,3 +63,12 @@ void EndWindowPadsPump(WindowPads& w, Console& c, uint64_t now_ms);
 // released and pressed again.
 void WindowPadsGameStarts(WindowPads& w);
 void WindowPadsGameEnds(WindowPads& w);
+
+// The test-only virtual pad: when the variable names a FIFO, one virtual game controller is
+// plugged in and each line read from the FIFO sets it: "press BUTTON", "release BUTTON" (SDL's
+// names: a, b, back, start, dpup, ...) or "axis AXIS VALUE" (leftx, lefty, ..., -32768 to 32767).
+inline constexpr const char* kScriptedPadVariable = "MERRY_TEST_PAD_FIFO";
+void StartScriptedPad(ScriptedPad& s);
+// Applies the lines written since; the pad's events follow with the next joystick update.
+void ReadScriptedPad(ScriptedPad& s);
+void CloseScriptedPad(ScriptedPad& s);
