@@ -35,11 +35,11 @@ struct Replay {
 };
 
 // "SECONDS:FILE": the frame shown at that moment is written to FILE.
-bool AddPicture(Replay& r, const std::string& spec) {
-  const size_t colon = spec.find(':');
+bool AddPicture(Replay& r, const std::string& request) {
+  const size_t colon = request.find(':');
   double seconds = 0;
-  if (colon == std::string::npos || !ParseSeconds(spec.substr(0, colon), seconds)) return false;
-  const std::string file = spec.substr(colon + 1);
+  if (colon == std::string::npos || !ParseSeconds(request.substr(0, colon), seconds)) return false;
+  const std::string file = request.substr(colon + 1);
   r.h.atPeriod.emplace_back(SecondsToPeriods(seconds), [file, &r](const Frame& f) {
     if (!WriteFramePng(f, file)) {
       std::fprintf(stderr, "merry20-replay: cannot write %s\n", file.c_str());

@@ -156,6 +156,16 @@ class CatalogueTest : public ::testing::Test {
 
   // Start-up's drawing: frame and list on page 1, shown in one step, then drawing on page 0.
   void ShowMenu() { ShowMenuOn(c, catalogue); }
+  // Runs the choose dialog on the keys typed; true when the chosen game was launched and a
+  // restart asked for.
+  bool Choose() {
+    try {
+      ChooseGameDialog(c, catalogue);
+    } catch (const RestartRequest&) {
+      return true;
+    }
+    return false;
+  }
 
   // Keys typed after those typed before, or from now on, as a key script (0.1 s apart).
   void Type(std::string_view script) {

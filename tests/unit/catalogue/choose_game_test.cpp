@@ -14,15 +14,6 @@ class ChooseGameTest : public CatalogueTest {
     ShowMenu();
     menuScreen = ShownPage();
   }
-  // Chooses with the keys typed; true when the chosen game was launched and a restart asked for.
-  bool Choose() {
-    try {
-      ChooseGameDialog(c, catalogue);
-    } catch (const RestartRequest&) {
-      return true;
-    }
-    return false;
-  }
 
   std::vector<uint8_t> menuScreen;
 };

@@ -14,14 +14,6 @@ class PadDialogTest : public CatalogueTest {
     WriteCatalogue(NumberedRecords(games));
     ShowMenu();
   }
-  bool Choose() {
-    try {
-      ChooseGameDialog(c, catalogue);
-    } catch (const RestartRequest&) {
-      return true;
-    }
-    return false;
-  }
   // The choose dialog's number field, after `keys`.
   std::string ChooseField(const std::string& keys) {
     Type(keys);

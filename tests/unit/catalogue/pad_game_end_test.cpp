@@ -37,11 +37,7 @@ class PadGameEndTest : public CatalogueTest {
     Type("1<Enter>y<Enter><pad-down:back><pad-down:start><wait:" + std::to_string(holdSeconds) +
          "><pad-up:back><pad-up:start>");
     const Clock::time_point start = Clock::now();
-    try {
-      ChooseGameDialog(c, catalogue);
-    } catch (const RestartRequest&) {
-      restarted = true;
-    }
+    restarted = Choose();
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
   bool restarted = false;
