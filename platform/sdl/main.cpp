@@ -24,6 +24,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window_pads.h"
 #include "platform/sdl/window_state.h"
+#include "platform/sdl/window_wait.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ struct WindowLoop {
   AudioOutput& audio;
   KeyTranslator keys;
   WindowPads& pads;
+  WindowWait& wait;
   bool showOnNextFrame = false;
   bool bringToFront = false;  // back from a game: the next key is for the menu
   bool running = true;
@@ -182,8 +184,8 @@ void RunWindowLoop(WindowLoop& w) {
   Console& c = *w.p.console;
   while (w.running) {
     SDL_Event event;
-    const bool got = WaitForWindowEvent(w.pads, event);
-    if (!got && !w.pads.started) break;  // no pads: SDL_WaitEvent itself failed
+    const bool got = WaitForWindowEvent(w.wait, w.pads, event);
+    if (!got && !w.pads.started && !w.wait.polls) break;  // SDL_WaitEvent itself failed
     w.shown = false;
     if (got) TakeEvent(w, event);
     while (w.running && SDL_PollEvent(&event)) TakeEvent(w, event);
@@ -240,12 +242,15 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
   StartSilentTimeBase(p);
   OpenAudioInBackground(audio, c, p.silent);
   SDL_StartTextInput();
+  WindowWait wait;
+  StartWindowWait(wait, p.window);
   ProgramOutcome outcome;
   std::thread program = StartProgram(p, commandTail, outcome);
-  WindowLoop loop{p, audio, KeyTranslator{}, pads, false, backFromGame};
+  WindowLoop loop{p, audio, KeyTranslator{}, pads, wait, false, backFromGame};
   RunWindowLoop(loop);
   RequestQuit(c);  // a program still waiting ends now
   program.join();
+  StopWindowWait(wait);
   CloseAudio(audio);
   CloseWindowPads(pads);
   leftAs = CloseWindow(p, audio);

@@ -1,6 +1,8 @@
 // The gamepads in the window's loop.
 #include "platform/sdl/window_pads.h"
 
+#include <algorithm>
+
 void SetWindowPadHints() {
   SetPadHints();
   // SDL would otherwise poll every millisecond in SDL_WaitEvent while a joystick is attached.
@@ -19,18 +21,63 @@ void CloseWindowPads(WindowPads& w) {
   w.started = false;
 }
 
-bool WaitForWindowEvent(WindowPads& w, SDL_Event& event) {
-  const int padWait = WindowPadsWait(w, SDL_GetTicks64());
+namespace {
+
+// The open pads, as SDL numbers them.
+std::vector<SDL_JoystickID> OpenInstances(const Pads& pads) {
+  std::vector<SDL_JoystickID> instances;
+  instances.reserve(pads.open.size());
+  for (const OpenPad& pad : pads.open) instances.push_back(pad.instance);
+  return instances;
+}
+
+SDL_JoystickID ScriptedInstance(const ScriptedPad& s) {
+  return s.joystick != nullptr ? SDL_JoystickInstanceID(s.joystick) : -1;
+}
+
+// A pad's news read, its nodes rest for the pace, so that a pad in use (a stick's stream, a game
+// played) wakes the loop no more often than the fixed pace did.
+int PadPace_ms(const WindowPads& w) {
+  return w.gameRunning ? kGamePadLook_ms : kMenuPadLook_ms;
+}
+
+// SDL's own wait, where the loop cannot sleep in its own poll().
+bool WaitInSdl(WindowPads& w, SDL_Event& event) {
+  const int padWait = WindowPadsWait(w, SDL_GetTicks64(), false);
   const bool got =
       padWait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, padWait) != 0;
   ReadWindowPads(w);  // queues the pads' events of the time slept
   return got;
 }
 
-int WindowPadsWait(const WindowPads& w, uint64_t now_ms) {
+}  // namespace
+
+bool WaitForWindowEvent(WindowWait& wait, WindowPads& w, SDL_Event& event) {
+  if (!wait.polls) return WaitInSdl(w, event);
+  if (SDL_PollEvent(&event)) return true;
+  wait.scriptFd = w.scripted.fd;
+  const bool watched =
+      !w.started || WatchPadNodes(wait, OpenInstances(w.pads), ScriptedInstance(w.scripted));
+  uint64_t now = SDL_GetTicks64();
+  int timeout = WindowPadsWait(w, now, watched);
+  const bool watchPads = now >= w.padsRestUntil_ms;
+  if (!watchPads) {
+    const int rest = static_cast<int>(w.padsRestUntil_ms - now);
+    timeout = timeout < 0 ? rest : std::min(timeout, rest);
+  }
+  const WindowWoken woken = SleepForWindow(wait, timeout, watchPads);
+  now = SDL_GetTicks64();
+  if (woken.pads) w.padsRestUntil_ms = now + static_cast<uint64_t>(PadPace_ms(w));
+  ReadWindowPads(w);
+  if (SDL_PollEvent(&event)) return true;
+  // Rung before its event was queued: it follows at once.
+  return woken.rung && SDL_WaitEventTimeout(&event, kRungEventWait_ms) != 0;
+}
+
+int WindowPadsWait(const WindowPads& w, uint64_t now_ms, bool padsWatched) {
   if (!w.started) return -1;
   int wait = kPlugLook_ms;
-  if (!w.pads.open.empty()) wait = w.gameRunning ? kGamePadLook_ms : kMenuPadLook_ms;
+  if (!w.pads.open.empty() && !padsWatched) wait = PadPace_ms(w);
   const int due = PadWaitTimeout(w.pads, now_ms);
   return due >= 0 && due < wait ? due : wait;
 }

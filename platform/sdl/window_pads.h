@@ -1,4 +1,4 @@
-// The gamepads in the window's loop: read in the background at a modest pace (SDL's own joystick
+// The gamepads in the window's loop: read when their device nodes have news (SDL's own joystick
 // polling is off, it would wake the loop every millisecond), their keys handed to the console
 // with the buttons they came from, and while a launched game runs only the Back+Start hold,
 // which ends the game.
@@ -12,13 +12,16 @@
 
 #include "console/platform_interface.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/window_wait.h"
 
-// How often the pads are read where no event wakes the loop: often enough in the menu for a
-// direction's repeat, seldom while a game runs (only the one-second hold counts then), and with
-// no pad open only to see one plugged in.
+// How often the pads are read when they cannot wake the loop themselves (SDL's virtual pads), and
+// at most while they are in use: often enough in the menu for a direction's repeat, seldom while
+// a game runs (only the one-second hold counts then); and otherwise only to see one plugged in.
 inline constexpr int kMenuPadLook_ms = 16;
 inline constexpr int kGamePadLook_ms = 100;
 inline constexpr int kPlugLook_ms = 1000;
+// How long the loop waits for an event another thread is queueing as it wakes the loop.
+inline constexpr int kRungEventWait_ms = 10;
 
 // A virtual pad fed from a FIFO, for the end-to-end tests and benchmarks of the real binary only:
 // present only when the environment names the FIFO (kScriptedPadVariable).
@@ -33,6 +36,7 @@ struct WindowPads {
   bool started = false;
   bool gameRunning = false;  // between the window's hide for a game and its show
   int exitRequestsSeen = 0;
+  uint64_t padsRestUntil_ms = 0;  // the pads' news after this wake the loop again
   std::vector<TypedKey> ready;
   // What a completed Back+Start hold during a game calls: the console's end of the game.
   void (*endGame)(Console& c) = EndLaunchedGame;
@@ -47,10 +51,11 @@ void CloseWindowPads(WindowPads& w);
 
 // Waits for the window's next event, at most until the pads are to be read, and reads them: false
 // when the time was up with no event (the pads' own events are queued then), or SDL failed.
-bool WaitForWindowEvent(WindowPads& w, SDL_Event& event);
+bool WaitForWindowEvent(WindowWait& wait, WindowPads& w, SDL_Event& event);
 
-// The longest the loop may sleep before the pads are to be read (-1: no pads at all).
-int WindowPadsWait(const WindowPads& w, uint64_t now_ms);
+// The longest the loop may sleep before the pads are to be read (-1: no pads at all), when each
+// open pad can wake the loop itself (`padsWatched`) or not.
+int WindowPadsWait(const WindowPads& w, uint64_t now_ms, bool padsWatched);
 // Reads the pads: SDL's joystick events of the time slept are queued by this.
 void ReadWindowPads(WindowPads& w);
 // Takes a pad's event; false for another event.

@@ -42,8 +42,9 @@ void ApplyLine(SDL_Joystick* joystick, const std::string& line) {
 void StartScriptedPad(ScriptedPad& s) {
   const char* fifo = std::getenv(kScriptedPadVariable);
   if (fifo == nullptr || *fifo == '\0') return;
-  // Read-only and not blocking: opened before any writer, and never waited on.
-  s.fd = open(fifo, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Not blocking, opened before any writer; for writing too, so that the FIFO never reads as
+  // ended when a writer closes it (the loop sleeps on it, and an ended FIFO would wake it always).
+  s.fd = open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (s.fd < 0) {
     std::fprintf(stderr, "merry20: %s: cannot open %s\n", kScriptedPadVariable, fifo);
     return;

@@ -76,6 +76,7 @@ class PadWindow {
     w.endGame = CountedEndGame;
     StartWindowPads(w, ".", true);
     EXPECT_TRUE(w.started);
+    StartWindowWait(wait, nullptr);
   }
   ~PadWindow() {
     RequestQuit(c);
@@ -83,6 +84,7 @@ class PadWindow {
     if (program.joinable()) program.join();
     StopSilentTimeBase(p);
     for (SDL_Joystick*& pad : pads) Unplug(pad);
+    StopWindowWait(wait);
     CloseWindowPads(w);
     SDL_Quit();
   }
@@ -160,7 +162,7 @@ class PadWindow {
       if (SDL_GetTicks64() >= until) return false;
       SDL_Event event;
       bool shown = false;
-      if (WaitForWindowEvent(w, event)) {
+      if (WaitForWindowEvent(wait, w, event)) {
         do {
           if (!TakeWindowPadEvent(w, event, SDL_GetTicks64())) OwnEvent(event, shown);
         } while (SDL_PollEvent(&event));
@@ -174,6 +176,7 @@ class PadWindow {
   Console c;
   SdlPlatform p;
   WindowPads w;
+  WindowWait wait;
   std::deque<SDL_Joystick*> pads;
   std::thread program;
   std::atomic<bool> restarted{false};
