@@ -1,15 +1,21 @@
 /* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer or
  * its window surface. The file named by MERRY_PRESENT_PROBE then holds one line,
  * "<first present> <presents so far> <first present that is not all black> <R|S>", times in ns
- * of CLOCK_REALTIME, rewritten on every present. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
+ * of CLOCK_REALTIME, the numbers padded with spaces to a fixed width. It is rewritten in place on
+ * every present through a shared mapping, with no system call: the probe must not add to the
+ * cost it helps to measure (a file written and renamed each frame cost more than the launcher's
+ * own presenting). A reader may, rarely, see a number half rewritten. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
  * 640x200 frame shown as the largest 4:3 rectangle of the window), every present at which that
  * rectangle turns from all black to not all black or back appends "<time> <0|1>" to the file
  * MERRY_PROBE_LOG. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,19 +59,34 @@ static void NotePixel(int lit, long long at) {
   fclose(out);
 }
 
-static void Record(long long at) {
-  if (firstPresent_ns == 0) firstPresent_ns = at;
-  ++presents;
+/* "%20lld %20lld %20lld %c\n" */
+enum { kProbeLine = 3 * 21 + 2 };
+static char* probeLine = NULL;
+
+static char* MapProbeFile(void) {
   const char* file = getenv("MERRY_PRESENT_PROBE");
-  if (file == NULL) return;
-  /* Written beside and renamed, so that a reader never sees half a line. */
-  char temporary[4096];
-  snprintf(temporary, sizeof temporary, "%s.%d", file, (int)getpid());
-  FILE* out = fopen(temporary, "w");
-  if (out == NULL) return;
-  fprintf(out, "%lld %lld %lld %c\n", firstPresent_ns, presents, firstLit_ns, path);
-  fclose(out);
-  rename(temporary, file);
+  if (file == NULL) return NULL;
+  const int fd = open(file, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return NULL;
+  void* mapped = MAP_FAILED;
+  if (ftruncate(fd, kProbeLine) == 0) {
+    mapped = mmap(NULL, kProbeLine, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  return mapped == MAP_FAILED ? NULL : (char*)mapped;
+}
+
+static void Record(long long at) {
+  if (firstPresent_ns == 0) {
+    firstPresent_ns = at;
+    probeLine = MapProbeFile();
+  }
+  ++presents;
+  if (probeLine == NULL) return;
+  char line[kProbeLine + 1];
+  snprintf(line, sizeof line, "%20lld %20lld %20lld %c\n", firstPresent_ns, presents, firstLit_ns,
+           path);
+  memcpy(probeLine, line, kProbeLine);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
