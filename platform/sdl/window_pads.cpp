@@ -41,12 +41,25 @@ int PadPace_ms(const WindowPads& w) {
   return w.gameRunning ? kGamePadLook_ms : kMenuPadLook_ms;
 }
 
+// The longest the pads go unread: the pace for pads that cannot wake the loop, otherwise only
+// to see one plugged in.
+uint64_t PadsReadInterval_ms(const WindowPads& w, bool padsWatched) {
+  return static_cast<uint64_t>(!w.pads.open.empty() && !padsWatched ? PadPace_ms(w)
+                                                                      : kPlugLook_ms);
+}
+
+// Queues the pads' events of the time slept.
+void ReadPadsNow(WindowPads& w, uint64_t now_ms) {
+  ReadWindowPads(w);
+  w.padsReadAt_ms = now_ms;
+}
+
 // SDL's own wait, where the loop cannot sleep in its own poll().
 bool WaitInSdl(WindowPads& w, SDL_Event& event) {
   const int padWait = WindowPadsWait(w, SDL_GetTicks64(), false);
   const bool got =
       padWait < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, padWait) != 0;
-  ReadWindowPads(w);  // queues the pads' events of the time slept
+  ReadPadsNow(w, SDL_GetTicks64());
   return got;
 }
 
@@ -68,7 +81,8 @@ bool WaitForWindowEvent(WindowWait& wait, WindowPads& w, SDL_Event& event) {
   const WindowWoken woken = SleepForWindow(wait, timeout, watchPads);
   now = SDL_GetTicks64();
   if (woken.pads) w.padsRestUntil_ms = now + static_cast<uint64_t>(PadPace_ms(w));
-  ReadWindowPads(w);
+  // Woken by the window or the program, the pads have nothing new unless they are due.
+  if (woken.pads || now >= w.padsReadAt_ms + PadsReadInterval_ms(w, watched)) ReadPadsNow(w, now);
   if (SDL_PollEvent(&event)) return true;
   // Rung before its event was queued: it follows at once.
   return woken.rung && SDL_WaitEventTimeout(&event, kRungEventWait_ms) != 0;
@@ -76,8 +90,8 @@ bool WaitForWindowEvent(WindowWait& wait, WindowPads& w, SDL_Event& event) {
 
 int WindowPadsWait(const WindowPads& w, uint64_t now_ms, bool padsWatched) {
   if (!w.started) return -1;
-  int wait = kPlugLook_ms;
-  if (!w.pads.open.empty() && !padsWatched) wait = PadPace_ms(w);
+  const uint64_t readAt = w.padsReadAt_ms + PadsReadInterval_ms(w, padsWatched);
+  const int wait = readAt > now_ms ? static_cast<int>(readAt - now_ms) : 0;
   const int due = PadWaitTimeout(w.pads, now_ms);
   return due >= 0 && due < wait ? due : wait;
 }

@@ -37,6 +37,7 @@ struct WindowPads {
   bool gameRunning = false;  // between the window's hide for a game and its show
   int exitRequestsSeen = 0;
   uint64_t padsRestUntil_ms = 0;  // the pads' news after this wake the loop again
+  uint64_t padsReadAt_ms = 0;     // when the pads were last read
   std::vector<TypedKey> ready;
   // What a completed Back+Start hold during a game calls: the console's end of the game.
   void (*endGame)(Console& c) = EndLaunchedGame;
@@ -53,8 +54,8 @@ void CloseWindowPads(WindowPads& w);
 // when the time was up with no event (the pads' own events are queued then), or SDL failed.
 bool WaitForWindowEvent(WindowWait& wait, WindowPads& w, SDL_Event& event);
 
-// The longest the loop may sleep before the pads are to be read (-1: no pads at all), when each
-// open pad can wake the loop itself (`padsWatched`) or not.
+// The longest the loop may sleep before the pads are to be read or are due (-1: no pads at all),
+// when each open pad can wake the loop itself (`padsWatched`) or not.
 int WindowPadsWait(const WindowPads& w, uint64_t now_ms, bool padsWatched);
 // Reads the pads: SDL's joystick events of the time slept are queued by this.
 void ReadWindowPads(WindowPads& w);

@@ -94,19 +94,20 @@ TEST(WindowPadsWaitTest, TheLoopSleepsUntilThePadsAreDueAndPacesOnlyPadsThatCann
   };
   const Case cases[] = {
       {"no joystick support", false, false, false, false, -1, -1},
-      {"no pad: only to see one plugged in", true, false, true, false, -1, kPlugLook_ms},
-      {"a pad that wakes the loop", true, true, true, false, -1, kPlugLook_ms},
-      {"... during a game", true, true, true, true, -1, kPlugLook_ms},
-      {"a pad that cannot, in the menu", true, true, false, false, -1, kMenuPadLook_ms},
-      {"... during a game", true, true, false, true, -1, kGamePadLook_ms},
+      {"no pad: only to see one plugged in", true, false, true, false, -1, kPlugLook_ms - 1},
+      {"a pad that wakes the loop", true, true, true, false, -1, kPlugLook_ms - 1},
+      {"... during a game", true, true, true, true, -1, kPlugLook_ms - 1},
+      {"a pad that cannot, in the menu", true, true, false, false, -1, kMenuPadLook_ms - 1},
+      {"... during a game", true, true, false, true, -1, kGamePadLook_ms - 1},
       {"a repeat due sooner", true, true, true, false, 5, 5},
-      {"a repeat due later than the pace", true, true, false, false, 400, kMenuPadLook_ms},
+      {"a repeat due later than the pace", true, true, false, false, 400, kMenuPadLook_ms - 1},
   };
   const uint64_t now = 10000;
   for (const Case& c : cases) {
     WindowPads w;
     w.started = c.started;
     w.gameRunning = c.gameRunning;
+    w.padsReadAt_ms = now - 1;  // read a millisecond ago
     if (c.padOpen) w.pads.open.push_back(OpenPad{});
     if (c.repeatIn_ms >= 0) {
       w.pads.repeatButton = PadButton::kUp;
