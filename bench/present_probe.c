@@ -4,10 +4,10 @@
  * of CLOCK_REALTIME, the numbers padded with spaces to a fixed width. It is rewritten in place on
  * every present through a shared mapping, with no system call: the probe must not add to the
  * cost it helps to measure (a file written and renamed each frame cost more than the launcher's
- * own presenting). A reader may, rarely, see a number half rewritten. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
- * 640x200 frame shown as the largest 4:3 rectangle of the window), every present at which that
- * rectangle turns from all black to not all black or back appends "<time> <0|1>" to the file
- * MERRY_PROBE_LOG. */
+ * own presenting). A reader may, rarely, see a number half rewritten. With MERRY_PROBE_RECT=X,Y,W,H
+ * (a rectangle of a 640x200 frame shown as the largest 4:3 rectangle of the window), every present
+ * at which that rectangle turns from all black to not all black or back appends "<time> <0|1>" to
+ * the file MERRY_PROBE_LOG. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>

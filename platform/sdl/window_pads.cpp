@@ -44,8 +44,7 @@ int PadPace_ms(const WindowPads& w) {
 // The longest the pads go unread: the pace for pads that cannot wake the loop, otherwise only
 // to see one plugged in.
 uint64_t PadsReadInterval_ms(const WindowPads& w, bool padsWatched) {
-  return static_cast<uint64_t>(!w.pads.open.empty() && !padsWatched ? PadPace_ms(w)
-                                                                      : kPlugLook_ms);
+  return static_cast<uint64_t>(!w.pads.open.empty() && !padsWatched ? PadPace_ms(w) : kPlugLook_ms);
 }
 
 // Queues the pads' events of the time slept.

@@ -71,6 +71,27 @@ void StopWindowWait(WindowWait& w) {
   w = WindowWait{};
 }
 
+namespace {
+
+// The pads among the descriptors polled, from `first` on: whether any had news.
+bool TakePadNews(WindowWait& w, const std::vector<pollfd>& fds, size_t first) {
+  bool news = false;
+  for (size_t i = first; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    news = true;
+    // The FIFO is the scripted pad's to read; a node is only ours, and a finished one is closed
+    // so that it cannot wake the loop again and again.
+    if (fds[i].fd == w.scriptFd) continue;
+    if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0 && Drain(fds[i].fd)) continue;
+    for (PadNode& node : w.nodes) {
+      if (node.fd == fds[i].fd) CloseNode(node);
+    }
+  }
+  return news;
+}
+
+}  // namespace
+
 WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
   std::vector<pollfd> fds;
   fds.push_back(pollfd{w.wakeFd, POLLIN, 0});
@@ -88,39 +109,30 @@ WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
     Drain(w.wakeFd);
     woken.rung = true;
   }
-  for (size_t i = firstPad; i < fds.size(); ++i) {
-    if (fds[i].revents == 0) continue;
-    woken.pads = true;
-    // The FIFO is the scripted pad's to read; a node is only ours, and a finished one is closed
-    // so that it cannot wake the loop again and again.
-    if (fds[i].fd == w.scriptFd) continue;
-    if ((fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 || !Drain(fds[i].fd)) {
-      for (PadNode& node : w.nodes) {
-        if (node.fd == fds[i].fd) CloseNode(node);
-      }
-    }
-  }
+  woken.pads = TakePadNews(w, fds, firstPad);
   return woken;
 }
 
 bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
                    SDL_JoystickID scriptedInstance) {
   std::erase_if(w.nodes, [&instances](PadNode& node) {
-    const bool gone = std::find(instances.begin(), instances.end(), node.instance) ==
-                      instances.end();
+    const bool gone =
+        std::find(instances.begin(), instances.end(), node.instance) == instances.end();
     if (gone) CloseNode(node);
     return gone;
   });
   bool allWatched = true;
   for (const SDL_JoystickID instance : instances) {
     if (instance == scriptedInstance && w.scriptFd >= 0) continue;
-    auto known = std::find_if(w.nodes.begin(), w.nodes.end(),
-                              [instance](const PadNode& node) { return node.instance == instance; });
+    auto known = std::find_if(w.nodes.begin(), w.nodes.end(), [instance](const PadNode& node) {
+      return node.instance == instance;
+    });
     if (known == w.nodes.end()) {
       PadNode node{instance, -1};
       SDL_Joystick* joystick = SDL_JoystickFromInstanceID(instance);
       const char* path = joystick != nullptr ? SDL_JoystickPath(joystick) : nullptr;
-      if (path != nullptr && path[0] == '/') node.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (path != nullptr && path[0] == '/')
+        node.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       known = w.nodes.insert(w.nodes.end(), node);
     }
     if (known->fd < 0) allWatched = false;

@@ -2,8 +2,8 @@
 // news, and otherwise only when the pads are due; a pad pulled out never wakes it again.
 #include "platform/sdl/window_wait.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <thread>
