@@ -128,6 +128,8 @@ void PresentOnWindowEvent(SdlPlatform& p, const SDL_WindowEvent& event) {
 
 void DestroyPresenter(SdlPlatform& p) {
   SayPresentTimes(p.surface.times);
+  CloseShmPut(p.surface.shm);
+  p.surface.shm = nullptr;
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
   if (p.renderer != nullptr) SDL_DestroyRenderer(p.renderer);
