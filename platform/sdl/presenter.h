@@ -83,7 +83,7 @@ bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textur
 // The surface path's work for one frame; `everything` after what may have spoilt the window's
 // pixels (an expose, a restore, a new size). On an X server with shared memory the pixels are
 // put by us (shm_put.h), otherwise through SDL's window surface.
-void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything);
+void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame, bool everything);
 // Scales the frame into `surface` (any format), as the window surface shows it: only the rows
 // that look different from the frame drawn before on the same surface, unless `everything`.
 // Says in s.bands (or s.everything) which part of the surface it drew.

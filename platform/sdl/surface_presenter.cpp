@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "platform/sdl/presenter.h"
-#include "platform/sdl/sdl_platform.h"
 
 void SayPresentTimes(const PresentTimes& t) {
   if (!t.wanted || t.frames == 0) return;
@@ -18,6 +17,15 @@ void SayPresentTimes(const PresentTimes& t) {
                "%.0f window pixels put a frame\n",
                t.frames, static_cast<double>(t.drawNanos) / 1e3 / static_cast<double>(t.frames),
                static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames));
+}
+
+void SayWindowTooLarge(bool& said, int width, int height) {
+  if (said) return;
+  said = true;
+  std::fprintf(stderr,
+               "merry20: a window of %dx%d pixels is too large to draw; nothing is shown "
+               "until it is smaller\n",
+               width, height);
 }
 
 namespace {
@@ -37,7 +45,7 @@ void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_c
 
 // The surface to draw on: the shared pixels of our own put, or SDL's window surface where there
 // is none (or it has just failed, after saying why). `everything` when the surface is new.
-SDL_Surface* SurfaceToDraw(SdlPlatform& p, SurfacePresenter& s, int outW, int outH,
+SDL_Surface* SurfaceToDraw(SDL_Window* window, SurfacePresenter& s, int outW, int outH,
                            bool& everything) {
   if (s.shm != nullptr) {
     bool fresh = false;
@@ -51,14 +59,15 @@ SDL_Surface* SurfaceToDraw(SdlPlatform& p, SurfacePresenter& s, int outW, int ou
     everything = true;
   }
   // SDL makes a new surface after every change of the window's size; otherwise the same.
-  return SDL_GetWindowSurface(p.window);
+  return SDL_GetWindowSurface(window);
 }
 
 }  // namespace
 
-void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything) {
+void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame,
+                      bool everything) {
   int outW = 0, outH = 0;
-  SDL_GetWindowSizeInPixels(p.window, &outW, &outH);
+  SDL_GetWindowSizeInPixels(window, &outW, &outH);
   if (OutputTooLarge(outW, outH)) {
     // Not even asked for: SDL would make the surface, gigabytes of it.
     SayWindowTooLarge(s.tooLargeSaid, outW, outH);
@@ -66,7 +75,7 @@ void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, b
     return;
   }
   s.tooLargeSaid = false;
-  SDL_Surface* surface = SurfaceToDraw(p, s, outW, outH, everything);
+  SDL_Surface* surface = SurfaceToDraw(window, s, outW, outH, everything);
   if (surface == nullptr) return;
   const auto start = std::chrono::steady_clock::now();
   if (!DrawOnSurface(s, surface, frame, everything)) return;
@@ -74,8 +83,8 @@ void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, b
   if (s.shm != nullptr) {
     PutOnWindow(*s.shm, s.bands, s.everything);
   } else if (s.everything) {
-    SDL_UpdateWindowSurface(p.window);
+    SDL_UpdateWindowSurface(window);
   } else if (!s.bands.empty()) {
-    SDL_UpdateWindowSurfaceRects(p.window, s.bands.data(), static_cast<int>(s.bands.size()));
+    SDL_UpdateWindowSurfaceRects(window, s.bands.data(), static_cast<int>(s.bands.size()));
   }
 }
