@@ -1,6 +1,7 @@
 /* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer, its
  * window surface, or the program's own XShm put of the window surface's pixels (a frame is the put
- * that asks for the X server's note when done: the last of the frame's bands). The file named by MERRY_PRESENT_PROBE then holds one line,
+ * that asks for the X server's note when done: the last of the frame's bands). The file named by
+ * MERRY_PRESENT_PROBE then holds one line,
  * "<first present> <presents so far> <first present that is not all black> <R|S|X>", times in ns
  * of CLOCK_REALTIME, rewritten on every present. With MERRY_PROBE_RECT=X,Y,W,H (a rectangle of a
  * 640x200 frame shown as the largest 4:3 rectangle of the window), every present at which that
