@@ -1,6 +1,8 @@
-/* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer or
- * its window surface. The file named by MERRY_PRESENT_PROBE then holds one line,
- * "<first present> <presents so far> <first present that is not all black> <R|S>", times in ns
+/* Loaded into a program with LD_PRELOAD: notes when it presents frames, through SDL's renderer, its
+ * window surface, or the program's own XShm put of the window surface's pixels (a frame is the put
+ * that asks for the X server's note when done: the last of the frame's bands). The file named by
+ * MERRY_PRESENT_PROBE then holds one line,
+ * "<first present> <presents so far> <first present that is not all black> <R|S|X>", times in ns
  * of CLOCK_REALTIME, the numbers padded with spaces to a fixed width. It is rewritten in place on
  * every present through a shared mapping, with no system call: the probe must not add to the
  * cost it helps to measure (a file written and renamed each frame cost more than the launcher's
@@ -10,6 +12,8 @@
  * the file MERRY_PROBE_LOG. */
 #define _GNU_SOURCE
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -176,6 +180,48 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
   path = 'S';
   LookAtSurface(window, &lit);
   const int result = real(window, rects, count);
+  const long long at = Now_ns();
+  if (firstLit_ns == -1) firstLit_ns = at;
+  if (lit >= 0) NotePixel(lit, at);
+  Record(at);
+  return result;
+}
+
+/* The launcher's own put links the X libraries: its calls come here. Puts that ask for no note
+ * (the bare XShm program's, a frame's first bands) pass straight on. */
+Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY,
+                  int dstX, int dstY, unsigned int width, unsigned int height, Bool sendEvent) {
+  typedef Bool (*Put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
+                      unsigned int, Bool);
+  static Put real = NULL;
+  if (real == NULL) real = (Put)dlsym(RTLD_NEXT, "XShmPutImage");
+  if (!sendEvent || image->bits_per_pixel != 32) {
+    return real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
+  }
+  const unsigned long colour = image->red_mask | image->green_mask | image->blue_mask;
+  SDL_Rect box;
+  int lit = -1;
+  path = 'X';
+  if (firstLit_ns == 0) {
+    for (int y = 0; y < image->height && firstLit_ns == 0; ++y) {
+      const Uint32* row = (const Uint32*)(image->data + y * image->bytes_per_line);
+      for (int x = 0; x < image->width; ++x) {
+        if ((row[x] & colour) != 0) {
+          firstLit_ns = -1;
+          break;
+        }
+      }
+    }
+  }
+  if (ProbeRect(image->width, image->height, &box)) {
+    lit = 0;
+    for (int y = box.y; y < box.y + box.h; ++y) {
+      const Uint32* row = (const Uint32*)(image->data + y * image->bytes_per_line);
+      for (int x = box.x; x < box.x + box.w; ++x) lit |= (row[x] & colour) != 0;
+    }
+  }
+  const Bool result =
+      real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
   const long long at = Now_ns();
   if (firstLit_ns == -1) firstLit_ns = at;
   if (lit >= 0) NotePixel(lit, at);

@@ -263,7 +263,11 @@ wait "$bare_pid" 2>/dev/null || true
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 both() { awk -v a="${cpu[$1]}" -v b="${xcpu[$1]}" 'BEGIN { printf "%.3f", a + b }'; }
 cost() { printf '%s+%s%%' "${cpu[$1]}" "${xcpu[$1]}"; }
-path_name=$([ "$merry_path" = S ] && echo "window surface" || echo "renderer")
+case "$merry_path" in
+  S) path_name="window surface, put by SDL" ;;
+  X) path_name="window surface, put by its own XShm" ;;
+  *) path_name="renderer" ;;
+esac
 echo "launcher (presenting through the $path_name, audio driver $SDL_AUDIODRIVER); CPU of a core, program + X server, median of $rounds x $window_s s; load $(cut -d' ' -f1-3 /proc/loadavg):"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "" launcher "XShm put" ratio "(still)" goal
 row() {  # label name put goal

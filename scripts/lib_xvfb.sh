@@ -16,15 +16,15 @@ xvfb_owns_display() {
   done
 }
 
-# start_private_xvfb LOG starts Xvfb (1280x1024, no TCP) with its messages in LOG, exports
-# DISPLAY and sets `xvfb` to its process id; false when it does not come up as its own display.
+# start_private_xvfb LOG starts Xvfb (1280x1024x24, or the screen XVFB_SCREEN names; no TCP) with
+# its messages in LOG, exports DISPLAY and sets `xvfb` to its process id; false when it does not come up as its own display.
 # -noreset: a server that resets when its last client leaves refuses the next connection while
 # it does.
 start_private_xvfb() {
   local log=$1 number n=""
   xvfb=""
   number=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     # The number comes with a newline once the server accepts connections.

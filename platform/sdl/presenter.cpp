@@ -35,15 +35,6 @@ bool WindowUnseen(SDL_Window* window) {
 
 }  // namespace
 
-void SayWindowTooLarge(bool& said, int width, int height) {
-  if (said) return;
-  said = true;
-  std::fprintf(stderr,
-               "merry20: a window of %dx%d pixels is too large to draw; nothing is shown "
-               "until it is smaller\n",
-               width, height);
-}
-
 bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textureWidth,
                       int& textureHeight, const std::vector<uint32_t>& rgb, int width, int height,
                       int outWidth, int outHeight) {
@@ -103,7 +94,7 @@ void PresentFrame(SdlPlatform& p, bool force) {
   // Nothing to show again before the first frame.
   if (!fresh && (!force || p.presentedSequence == 0)) return;
   if (p.path == PresentPath::kSurface) {
-    PresentOnSurface(p, p.surface, p.frame, force);
+    PresentOnSurface(p.window, p.surface, p.frame, force);
     return;
   }
   const RgbSize size = FrameRgbSize(p.frame);
@@ -128,6 +119,8 @@ void PresentOnWindowEvent(SdlPlatform& p, const SDL_WindowEvent& event) {
 
 void DestroyPresenter(SdlPlatform& p) {
   SayPresentTimes(p.surface.times);
+  CloseShmPut(p.surface.shm);
+  p.surface.shm = nullptr;
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
   if (p.renderer != nullptr) SDL_DestroyRenderer(p.renderer);

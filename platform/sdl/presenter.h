@@ -11,6 +11,7 @@
 
 #include "platform/sdl/frame_colours.h"
 #include "platform/sdl/scaler.h"
+#include "platform/sdl/shm_put.h"
 
 struct PlatformContext;
 using SdlPlatform = PlatformContext;  // platform/sdl/sdl_platform.h
@@ -67,6 +68,7 @@ struct SurfacePresenter {
   bool everything = false;                     // the last DrawOnSurface drew the whole window
   std::vector<uint32_t> staging;               // a whole window, for surfaces that are not 32-bit
   SDL_Surface* surface = nullptr;              // the surface drawn on
+  ShmPut* shm = nullptr;  // the pixels put by us on an X server; null: SDL's window surface
   bool tooLargeSaid = false;
   PresentTimes times;
 };
@@ -79,8 +81,9 @@ bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textur
                       int& textureHeight, const std::vector<uint32_t>& rgb, int width, int height,
                       int outWidth, int outHeight);
 // The surface path's work for one frame; `everything` after what may have spoilt the window's
-// pixels (an expose, a restore, a new size).
-void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything);
+// pixels (an expose, a restore, a new size). On an X server with shared memory the pixels are
+// put by us (shm_put.h), otherwise through SDL's window surface.
+void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame, bool everything);
 // Scales the frame into `surface` (any format), as the window surface shows it: only the rows
 // that look different from the frame drawn before on the same surface, unless `everything`.
 // Says in s.bands (or s.everything) which part of the surface it drew.

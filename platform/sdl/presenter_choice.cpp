@@ -71,6 +71,14 @@ bool OpenSurface(SdlPlatform& p) {
   // Without this SDL would back the surface with an OpenGL texture, as costly as the renderer;
   // a user's SDL_FRAMEBUFFER_ACCELERATION still wins over it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On an X server the pixels are put by us, so that no frame waits for the X server's answer;
+  // SDL's window surface is then never made. MERRY_SDL_WINDOW_SURFACE=1 keeps SDL's (to compare).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11" &&
+      Lower(Environment("MERRY_SDL_WINDOW_SURFACE")) != "1") {
+    p.surface.shm = OpenShmPut(p.window);
+    if (p.surface.shm != nullptr) return true;
+  }
   return SDL_GetWindowSurface(p.window) != nullptr;
 }
 

@@ -1,13 +1,13 @@
 // The window surface path: the CPU scales the frame straight into the window's own pixels and
 // SDL shows them, with no OpenGL anywhere (framebuffer acceleration is off). Where OpenGL is a
 // software rasterizer this costs a small part of what the renderer does. Only the bands of the
-// window that changed are handed to SDL.
+// window that changed are put: by us where the window is on an X server with shared memory
+// (shm_put.cpp), otherwise by SDL.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 
 #include "platform/sdl/presenter.h"
-#include "platform/sdl/sdl_platform.h"
 
 void SayPresentTimes(const PresentTimes& t) {
   if (!t.wanted || t.frames == 0) return;
@@ -17,6 +17,15 @@ void SayPresentTimes(const PresentTimes& t) {
                "%.0f window pixels put a frame\n",
                t.frames, static_cast<double>(t.drawNanos) / 1e3 / static_cast<double>(t.frames),
                static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames));
+}
+
+void SayWindowTooLarge(bool& said, int width, int height) {
+  if (said) return;
+  said = true;
+  std::fprintf(stderr,
+               "merry20: a window of %dx%d pixels is too large to draw; nothing is shown "
+               "until it is smaller\n",
+               width, height);
 }
 
 namespace {
@@ -34,11 +43,31 @@ void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_c
     t.pixelsPut += static_cast<uint64_t>(band.w) * static_cast<uint64_t>(band.h);
 }
 
+// The surface to draw on: the shared pixels of our own put, or SDL's window surface where there
+// is none (or it has just failed, after saying why). `everything` when the surface is new.
+SDL_Surface* SurfaceToDraw(SDL_Window* window, SurfacePresenter& s, int outW, int outH,
+                           bool& everything) {
+  if (s.shm != nullptr) {
+    bool fresh = false;
+    SDL_Surface* shared = ShmPutSurface(*s.shm, outW, outH, fresh);
+    if (shared != nullptr) {
+      everything = everything || fresh;
+      return shared;
+    }
+    CloseShmPut(s.shm);
+    s.shm = nullptr;
+    everything = true;
+  }
+  // SDL makes a new surface after every change of the window's size; otherwise the same.
+  return SDL_GetWindowSurface(window);
+}
+
 }  // namespace
 
-void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, bool everything) {
+void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame,
+                      bool everything) {
   int outW = 0, outH = 0;
-  SDL_GetWindowSizeInPixels(p.window, &outW, &outH);
+  SDL_GetWindowSizeInPixels(window, &outW, &outH);
   if (OutputTooLarge(outW, outH)) {
     // Not even asked for: SDL would make the surface, gigabytes of it.
     SayWindowTooLarge(s.tooLargeSaid, outW, outH);
@@ -46,15 +75,16 @@ void PresentOnSurface(SdlPlatform& p, SurfacePresenter& s, const Frame& frame, b
     return;
   }
   s.tooLargeSaid = false;
-  // SDL makes a new surface after every change of the window's size; otherwise the same.
-  SDL_Surface* surface = SDL_GetWindowSurface(p.window);
+  SDL_Surface* surface = SurfaceToDraw(window, s, outW, outH, everything);
   if (surface == nullptr) return;
   const auto start = std::chrono::steady_clock::now();
   if (!DrawOnSurface(s, surface, frame, everything)) return;
   if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
-  if (s.everything) {
-    SDL_UpdateWindowSurface(p.window);
+  if (s.shm != nullptr) {
+    PutOnWindow(*s.shm, s.bands, s.everything);
+  } else if (s.everything) {
+    SDL_UpdateWindowSurface(window);
   } else if (!s.bands.empty()) {
-    SDL_UpdateWindowSurfaceRects(p.window, s.bands.data(), static_cast<int>(s.bands.size()));
+    SDL_UpdateWindowSurfaceRects(window, s.bands.data(), static_cast<int>(s.bands.size()));
   }
 }
