@@ -41,7 +41,7 @@ bool PlayPacedTones(Figures& f) {
   const auto wallStart = std::chrono::steady_clock::now();
   const uint64_t samplesStart = a.samplesRendered.load();
   for (int i = 0; i < kTones; ++i) PlayTone(c, i % 2 == 0 ? 440 : 660, 0.5);
-  WaitUntil(c, [](const Console& con) { return SpeakerIdle(con.speaker); });
+  WaitForSilence(c);
   PauseForPeriods(c, 5);  // the callback has noted the idle sample
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

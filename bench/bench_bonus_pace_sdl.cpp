@@ -68,7 +68,13 @@ bool PlayTwentySeconds(Figures& f) {
   }
   const uint64_t last = ItemsQueued(c);  // where the next pass's pace tone would go
   PlayTone(c, 100, 0.5);                 // in its place, to see when it starts
-  WaitUntil(c, [last](const Console& con) { return con.speaker.itemsStarted > last; });
+  uint64_t starts = 0;
+  {
+    ConsoleGuard held(c.lock);
+    starts = PeriodOfItemStart(c.speaker, last + 1);
+  }
+  WaitUntil(
+      c, [last](const Console& con) { return con.speaker.itemsStarted > last; }, starts);
   PauseForPeriods(c, 5);  // the callback has noted the start
   std::printf("driver %s: %d Hz, %d channel(s), %d-sample buffers\n", SDL_GetCurrentAudioDriver(),
               a.sampleRate, a.channels, kAudioBufferSamples);

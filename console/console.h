@@ -44,8 +44,9 @@ struct Console {
   Speaker speaker GUARDED_BY(lock);
   Keyboard keyboard GUARDED_BY(lock);
   Frame published GUARDED_BY(lock);
-  bool quitRequested GUARDED_BY(lock) = false;          // the window was closed, a quit signal
-  uint64_t wakeAtPeriod GUARDED_BY(lock) = UINT64_MAX;  // a pause ends at this period
+  bool quitRequested GUARDED_BY(lock) = false;  // the window was closed, a quit signal
+  // The period from which the clock's passing can end the program's wait; UINT64_MAX: it cannot.
+  uint64_t wakeAtPeriod GUARDED_BY(lock) = UINT64_MAX;
   // Back from a launched game: the program waits until the window's thread has taken the events
   // that came with "show window" (a quit among them).
   uint64_t showsAsked GUARDED_BY(lock) = 0;
@@ -55,7 +56,7 @@ struct Console {
 // The time base, with the console's lock held: lets `periods` periods pass and tells whether a
 // waiting program has to be woken to look at its condition again.
 bool AdvanceClock(Console& c, uint32_t periods) REQUIRES(c.lock);
-// For a time base that sleeps between wake-ups, with the console's lock held: the first period at
-// which AdvanceClock would tell to wake the program; UINT64_MAX while only the program can change
-// that.
+// For a time base that sleeps between wake-ups, with the console's lock held: the first period
+// after now at which AdvanceClock would tell to wake the program; UINT64_MAX while no wait of the
+// program can end by the clock.
 uint64_t NextWakePeriod(const Console& c) REQUIRES(c.lock);

@@ -53,10 +53,13 @@ std::string ReadKey(Console& c) {
 }
 
 void WaitForKey(Console& c) {
-  WaitUntil(c, [](const Console& con) {
-    con.lock.AssertHeld();
-    return !con.keyboard.typeAhead.empty();
-  });
+  WaitUntil(
+      c,
+      [](const Console& con) {
+        con.lock.AssertHeld();
+        return !con.keyboard.typeAhead.empty();
+      },
+      kNoPeriod);
 }
 
 std::string WaitForKeyText(Console& c) {

@@ -80,8 +80,8 @@ uint64_t ClockPeriods(const HeldConsole& held);
 // Lets `periods` periods of the time base pass; true (and the program is woken) when a waiting
 // program has to look at its condition again.
 bool AdvanceClock(HeldConsole& held, uint32_t periods);
-// The first period at which AdvanceClock would wake the program (a pause's end, a sound's last
-// period or its end); UINT64_MAX while only the program can change that.
+// The first period after now at which AdvanceClock would wake the program (the period its wait is
+// due: a pause's end, room for a tone, silence); UINT64_MAX while no wait can end by the clock.
 uint64_t NextWakePeriod(const HeldConsole& held);
 // What the speaker plays now, for the audio output.
 struct SpeakerNow {

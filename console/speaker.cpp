@@ -49,10 +49,21 @@ void WaitForRoom(Console& c) {
     ConsoleGuard held(c.lock);
     room = PeriodOfRoom(c.speaker);
   }
-  WaitUntil(c, [room](const Console& con) {
-    con.lock.AssertHeld();
-    return con.speaker.clockPeriods >= room;
-  });
+  WaitUntil(
+      c,
+      [room](const Console& con) {
+        con.lock.AssertHeld();
+        return con.speaker.clockPeriods >= room;
+      },
+      room);
+}
+
+// The period at which the `count` items at the head of the queue have all begun.
+uint64_t PeriodAfterQueued(const Speaker& s, int count) {
+  if (count > 0 && s.periodsLeft == 0) return UINT64_MAX;  // held idle: only the program starts it
+  uint64_t at = s.clockPeriods + s.periodsLeft;
+  for (int i = 0; i + 1 < count; ++i) at += QueuedAt(s, i).lengthPeriods;
+  return at;
 }
 
 }  // namespace
@@ -89,12 +100,23 @@ uint64_t PeriodOfRoom(const Speaker& s) {
   return begins + length;  // not reached: the last item has nothing behind it
 }
 
-bool TimeBaseTick(Speaker& s) {
+uint64_t PeriodOfItemStart(const Speaker& s, uint64_t item) {
+  if (item <= s.itemsStarted) return s.clockPeriods;
+  if (item - s.itemsStarted > static_cast<uint64_t>(s.queueCount)) return UINT64_MAX;
+  return PeriodAfterQueued(s, static_cast<int>(item - s.itemsStarted));
+}
+
+uint64_t PeriodOfSilence(const Speaker& s) {
+  if (SpeakerIdle(s)) return s.clockPeriods;
+  const uint64_t lastBegins = PeriodAfterQueued(s, s.queueCount);
+  if (lastBegins == UINT64_MAX) return UINT64_MAX;
+  return s.queueCount == 0 ? lastBegins : lastBegins + QueuedAt(s, s.queueCount - 1).lengthPeriods;
+}
+
+void TimeBaseTick(Speaker& s) {
   ++s.clockPeriods;
-  if (s.periodsLeft == 0) return false;
-  if (--s.periodsLeft > 0) return s.periodsLeft == 1;  // the last period begins
+  if (s.periodsLeft == 0 || --s.periodsLeft > 0) return;
   StartNextItem(s);  // on the boundary where the previous item ended
-  return true;
 }
 
 int SoundingPitch(const Speaker& s) {
@@ -151,10 +173,18 @@ void PlayMusic(Console& c, std::string_view music) {
       }
     }
     if (full) {
-      WaitUntil(c, [](const Console& con) {
-        con.lock.AssertHeld();
-        return con.speaker.queueCount < kSoundQueueSize;
-      });
+      uint64_t room = 0;
+      {
+        ConsoleGuard held(c.lock);
+        room = PeriodOfItemStart(c.speaker, c.speaker.itemsStarted + 1);
+      }
+      WaitUntil(
+          c,
+          [](const Console& con) {
+            con.lock.AssertHeld();
+            return con.speaker.queueCount < kSoundQueueSize;
+          },
+          room);
     }
     ConsoleGuard held(c.lock);
     Enqueue(c.speaker, item);
@@ -167,18 +197,29 @@ void PlayMusic(Console& c, std::string_view music) {
   WaitForRoom(c);
 }
 
+void WaitForSilence(Console& c) {
+  uint64_t silence = 0;
+  {
+    ConsoleGuard held(c.lock);
+    silence = PeriodOfSilence(c.speaker);
+  }
+  WaitUntil(
+      c,
+      [](const Console& con) {
+        con.lock.AssertHeld();
+        return SpeakerIdle(con.speaker);
+      },
+      silence);
+}
+
 void Beep(Console& c) {
-  const auto idle = [](const Console& con) {
-    con.lock.AssertHeld();
-    return SpeakerIdle(con.speaker);
-  };
-  WaitUntil(c, idle);
+  WaitForSilence(c);
   {
     ConsoleGuard held(c.lock);
     Enqueue(c.speaker, {kBellPitchHz, kBellLengthPeriods, false});
     StartOutput(c.speaker);
   }
-  WaitUntil(c, idle);
+  WaitForSilence(c);
 }
 
 void SilenceSpeaker(Console& c) {

@@ -64,6 +64,8 @@ void PlayTone(Console& c, int pitchHz, double lengthTicks);
 void PlayMusic(Console& c, std::string_view music);
 // Waits until nothing sounds or waits, then sounds the bell and returns once it has sounded.
 void Beep(Console& c);
+// Returns once nothing sounds or waits.
+void WaitForSilence(Console& c);
 // Ends every sound at once (the end of the program, a restart, a launched game).
 void SilenceSpeaker(Console& c);
 
@@ -71,9 +73,8 @@ void SilenceSpeaker(Console& c);
 // and leaving there the length in force at its end. False for a bad command (nothing is kept).
 bool MusicItems(std::string_view music, int& noteLength, int tempo, std::vector<SoundItem>& items);
 
-// The time base, with the console's lock held (AdvanceClock): one period passes. Tells
-// whether the queue or the current item changed in a way that a waiting request may care about.
-bool TimeBaseTick(Speaker& s);
+// The time base, with the console's lock held (AdvanceClock): one period passes.
+void TimeBaseTick(Speaker& s);
 // The pitch sounding now, 0 for silence.
 int SoundingPitch(const Speaker& s);
 // Nothing sounds and nothing waits.
@@ -82,3 +83,9 @@ bool SpeakerIdle(const Speaker& s);
 // one tone or note waits and the sound playing (with the rests right behind it) is in its last
 // period; and the queue has room.
 uint64_t PeriodOfRoom(const Speaker& s);
+// The period at which the time base will have started `item` items in all (`itemsStarted`):
+// now for those begun, UINT64_MAX for more than are queued or while the program holds an idle
+// output with items queued (only the program starts it).
+uint64_t PeriodOfItemStart(const Speaker& s, uint64_t item);
+// The period from which nothing sounds or waits; UINT64_MAX as above for a held output.
+uint64_t PeriodOfSilence(const Speaker& s);

@@ -34,9 +34,22 @@ void PublishFrame(Console& c) {
   platform.framePublished(*platform.context);
 }
 
-void WaitUntil(Console& c, const WaitCondition& done) {
+void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod) {
   PublishFrame(c);
   const PlatformCallbacks& platform = AttachedPlatform(c);
+  struct Due {  // the time base wakes nobody once the wait is over, also when it ends the program
+    Console& c;
+    Due(Console& con, uint64_t period) : c(con) {
+      ConsoleGuard held(c.lock);
+      c.wakeAtPeriod = period;
+    }
+    ~Due() {
+      ConsoleGuard held(c.lock);
+      c.wakeAtPeriod = kNoPeriod;
+    }
+    Due(const Due&) = delete;
+    Due& operator=(const Due&) = delete;
+  } due{c, duePeriod};
   {
     ConsoleGuard guard(c.lock);
     HeldConsole held{c, guard, &done};
@@ -53,19 +66,14 @@ void PauseUntil(Console& c, uint64_t periods, bool endsOnKey) {
   {
     ConsoleGuard held(c.lock);
     until = c.speaker.clockPeriods + periods;
-    c.wakeAtPeriod = until;
   }
-  struct Clear {  // no deadline once the pause is over, also when it ends the program
-    Console& c;
-    ~Clear() {
-      ConsoleGuard held(c.lock);
-      c.wakeAtPeriod = UINT64_MAX;
-    }
-  } clear{c};
-  WaitUntil(c, [until, endsOnKey](const Console& con) {
-    con.lock.AssertHeld();
-    return con.speaker.clockPeriods >= until || (endsOnKey && !con.keyboard.typeAhead.empty());
-  });
+  WaitUntil(
+      c,
+      [until, endsOnKey](const Console& con) {
+        con.lock.AssertHeld();
+        return con.speaker.clockPeriods >= until || (endsOnKey && !con.keyboard.typeAhead.empty());
+      },
+      until);
 }
 
 }  // namespace
@@ -90,18 +98,14 @@ void PauseForOutside(Console& c, uint64_t periods) {
 }
 
 bool AdvanceClock(Console& c, uint32_t periods) {
-  bool wake = false;
-  for (uint32_t i = 0; i < periods; ++i) wake = TimeBaseTick(c.speaker) || wake;
-  return wake || c.speaker.clockPeriods >= c.wakeAtPeriod;
+  for (uint32_t i = 0; i < periods; ++i) TimeBaseTick(c.speaker);
+  // Every period from the due one on wakes, so that a program that has not looked yet is not
+  // left asleep; the items the speaker starts and ends meanwhile concern nobody.
+  return c.speaker.clockPeriods >= c.wakeAtPeriod;
 }
 
 uint64_t NextWakePeriod(const Console& c) {
-  const Speaker& s = c.speaker;
-  uint64_t sound = UINT64_MAX;
-  // The time base wakes when the last period of the sounding item begins and when it ends.
-  if (s.periodsLeft > 1) sound = s.clockPeriods + s.periodsLeft - 1;
-  if (s.periodsLeft == 1) sound = s.clockPeriods + 1;
-  // A pause whose end has passed has been told already.
-  const uint64_t pause = c.wakeAtPeriod > s.clockPeriods ? c.wakeAtPeriod : UINT64_MAX;
-  return sound < pause ? sound : pause;
+  if (c.wakeAtPeriod == kNoPeriod) return kNoPeriod;
+  const uint64_t next = c.speaker.clockPeriods + 1;
+  return c.wakeAtPeriod > next ? c.wakeAtPeriod : next;
 }

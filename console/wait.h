@@ -14,8 +14,14 @@ inline constexpr double kPeriodsPerSecond = 1193182.0 / 2048.0;
 // the thread-safety analysis cannot see across the call); must only read the shared state.
 using WaitCondition = std::function<bool(const Console&)>;
 
-// Returns once `done` holds. When the window is closed meanwhile the program ends (ProgramEnd 0).
-void WaitUntil(Console& c, const WaitCondition& done);
+// No period: only something besides the clock can end the wait (a key, a quit).
+inline constexpr uint64_t kNoPeriod = UINT64_MAX;
+
+// Returns once `done` holds. `duePeriod` is the first period of the clock at which the clock's
+// passing alone can make it hold: the time base wakes the program from then on and not before,
+// while a key or a quit wakes it whenever it comes. When the window is closed meanwhile the
+// program ends (ProgramEnd 0).
+void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod);
 // Lets `periods` periods of the time base pass.
 void PauseForPeriods(Console& c, uint64_t periods);
 // Lets `periods` periods pass, or fewer when a key is waiting or arrives meanwhile: the caller

@@ -3,37 +3,17 @@
 #include "platform/sdl/audio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/sdl/library_noise.h"
+#include "platform/sdl/sample_store.h"
 
 namespace {
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
   FillAudioStream(*static_cast<AudioOutput*>(userdata), stream, length);
-}
-
-// Writes one sample in the stream's format, whatever its size, kind and byte order.
-void StoreSample(Uint8* at, float value, SDL_AudioFormat format) {
-  const int bits = SDL_AUDIO_BITSIZE(format);
-  uint32_t word = 0;
-  if (SDL_AUDIO_ISFLOAT(format)) {
-    std::memcpy(&word, &value, sizeof word);
-  } else {
-    const double top = std::ldexp(1.0, bits - 1);
-    const auto scaled = static_cast<int64_t>(
-        std::lround(std::clamp(static_cast<double>(value), -1.0, 1.0) * (top - 1)));
-    word = static_cast<uint32_t>(SDL_AUDIO_ISSIGNED(format) ? scaled
-                                                            : scaled + static_cast<int64_t>(top));
-  }
-  const int bytes = bits / 8;
-  for (int b = 0; b < bytes; ++b) {
-    const int index = SDL_AUDIO_ISBIGENDIAN(format) ? bytes - 1 - b : b;
-    at[index] = static_cast<Uint8>(word >> (8 * b));
-  }
 }
 
 // Notes, for a probe, an item that began or the output falling idle.
@@ -190,12 +170,8 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       });
       return pitch;
     });
-    for (size_t i = 0; i < n; ++i) {
-      for (int channel = 0; channel < a.channels; ++channel) {
-        StoreSample(at, a.scratch[i], a.format);
-        at += a.bytesPerSample;
-      }
-    }
+    StoreSamples(at, a.scratch.data(), n, a.channels, a.format);
+    at += n * frameBytes;
     frames -= n;
     sample += n;
   }

@@ -1,7 +1,9 @@
 // The speaker's voice in samples: item boundaries on their exact samples, the divider's pitch, no
 // aliasing of high notes, and the audio callback filling the formats a device may give.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -183,6 +185,46 @@ INSTANTIATE_TEST_SUITE_P(DeviceFormats, AudioCallbackTest,
                                            StreamFormat{AUDIO_U8, 1, 22050},
                                            StreamFormat{AUDIO_S32MSB, 2, 48000},
                                            StreamFormat{AUDIO_U16MSB, 6, 96000}));
+
+// Sixteen short notes, each with its rest behind it: 32 items starting and ending.
+constexpr const char* kShortNotes = "L64N30N31N32N33N34N35N36N37N38N39N40N41N42N43N44N45";
+
+// The callback wakes a program waiting for the notes to play out once, when its wait is due,
+// not at every start and end of a note.
+TEST(AudioWakeTest, NotesPlayingWakeTheWaitingProgramOnlyWhenItsWaitIsDue) {
+  Console c;
+  SdlPlatform p;
+  AttachSdlPlatform(p, c);
+  AudioOutput a;
+  SDL_AudioSpec obtained{};
+  obtained.freq = 48000;
+  obtained.format = AUDIO_F32SYS;
+  obtained.channels = 1;
+  obtained.samples = 256;
+  ASSERT_TRUE(PrepareAudioFormat(a, c, obtained));
+  std::atomic<bool> done{false};
+  long sleeps = -1;
+  std::thread program([&c, &done, &sleeps] {
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    PlayMusic(c, kShortNotes);  // returns once at most the last note is still to be heard
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    sleeps = after.ru_nvcsw - before.ru_nvcsw;
+    done = true;
+  });
+  std::vector<Uint8> buffer(256 * sizeof(float));
+  while (!done) {  // a device a few times faster than real time
+    FillAudioStream(a, buffer.data(), static_cast<int>(buffer.size()));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  program.join();
+  EXPECT_LE(sleeps, 4) << "32 items started and ended while it waited";
+  uint64_t queued = 0;
+  WithConsoleHeld(c, [&queued](HeldConsole& held) { queued = SpeakerState(held).itemsStarted; });
+  // Notes of 15 periods, rests of 1: the wait is due in the fifteenth note's last period.
+  EXPECT_GE(queued, 29u) << "it returned with the last note and the rest before it to play";
+}
 
 TEST(AudioFormatTest, RefusesAFormatItCannotFill) {
   Console c;

@@ -54,6 +54,15 @@ TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
   EXPECT_LT(WakeUps(), 12u) << "woken at the deadlines only";
 }
 
+TEST_F(SilentTimeBaseTest, NotesPlayingWakeNothingBeforeTheWaitIsDue) {
+  StartSilentTimeBase(p);
+  // Sixteen short notes, each with its rest: 32 items start and end while the program waits.
+  PlayMusic(c, "L64N30N31N32N33N34N35N36N37N38N39N40N41N42N43N44N45");
+  EXPECT_LE(WakeUps(), 2u) << "woken where the last note begins, not at every item";
+  // Notes of 15 periods, rests of 1: the wait is due in the fifteenth note's last period.
+  EXPECT_GE(Clock(), 14u * 16 + 14) << "and the notes before the last took their time";
+}
+
 TEST_F(SilentTimeBaseTest, HandingTheClockOverStopsIt) {
   StartSilentTimeBase(p);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -92,9 +92,7 @@ class BonusGameTest : public ::testing::Test {
   }
 
   // Lets every queued tone play out.
-  void Drain() {
-    WaitUntil(c, [](const Console& con) { return SpeakerIdle(con.speaker); });
-  }
+  void Drain() { WaitForSilence(c); }
   // Marks the sound log once what is queued has played: later tones are the tests' own.
   void MarkSound() {
     Drain();

@@ -19,9 +19,7 @@ class MusicTest : public ::testing::Test {
   }
   uint64_t Now() const { return c.speaker.clockPeriods; }
   const std::vector<SoundLogEntry>& Log() const { return c.speaker.log; }
-  void WaitUntilIdle() {
-    WaitUntil(c, [](const Console& con) { return SpeakerIdle(con.speaker); });
-  }
+  void WaitUntilIdle() { WaitForSilence(c); }
   // Every item began where the one before it ended.
   void ExpectBackToBack() {
     for (size_t i = 1; i < Log().size(); ++i) {

@@ -1,5 +1,5 @@
 // The tone queue in virtual time: the pacing of PlayTone, tone lengths, refusals, the bell, and
-// the time base's notices to a waiting program.
+// the periods at which a wait on the speaker is due.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,9 +26,7 @@ class SpeakerTest : public ::testing::Test {
   }
   uint64_t Now() const { return c.speaker.clockPeriods; }
   const std::vector<SoundLogEntry>& Log() const { return c.speaker.log; }
-  void WaitUntilIdle() {
-    WaitUntil(c, [](const Console& con) { return SpeakerIdle(con.speaker); });
-  }
+  void WaitUntilIdle() { WaitForSilence(c); }
 
   Console c;
   Headless h;
@@ -181,19 +179,55 @@ TEST_F(SpeakerTest, SilencingEndsTheSoundAtOnceAndTheClockRunsOn) {
   EXPECT_EQ(Log()[1].startPeriod, 105u);
 }
 
-// The audio output wakes a waiting program only when the time base says something changed; it
-// must say so at every moment a request can be waiting for.
-TEST_F(SpeakerTest, TheTimeBaseReportsEveryStartLastPeriodAndEnd) {
-  PlayTone(c, 440, 0.5);  // periods 0..15
-  PlayTone(c, 550, 0.2);  // periods 16..21
-  std::vector<uint64_t> reported;
-  {
+// A real time base wakes a waiting program only at the period its wait is due: that period must
+// be the first at which the wait's condition holds as the clock ticks on.
+TEST(SpeakerDuePeriods, AreTheFirstPeriodsTheirConditionsHold) {
+  struct Row {
+    const char* what;
+    uint32_t periodsLeft;
+    std::vector<SoundItem> queued;
+  };
+  const SoundItem tone{440, 13, false};
+  const SoundItem rest{0, 3, true};
+  const Row rows[] = {
+      {"nothing sounds", 0, {}},
+      {"a tone alone", 16, {}},
+      {"a tone in its last period", 1, {}},
+      {"a tone with a tone and a rest behind it", 9, {tone, rest}},
+      {"a full queue", 5, std::vector<SoundItem>(kSoundQueueSize, tone)},
+  };
+  for (const Row& row : rows) {
+    Console c;
     ConsoleGuard held(c.lock);
-    for (int i = 0; i < 40; ++i) {
-      if (TimeBaseTick(c.speaker)) reported.push_back(c.speaker.clockPeriods);
+    Speaker& s = c.speaker;
+    s.clockPeriods = 1000;
+    s.itemsStarted = 7;
+    s.current = tone;
+    s.periodsLeft = row.periodsLeft;
+    for (const SoundItem& item : row.queued) s.queue[static_cast<size_t>(s.queueCount++)] = item;
+    const uint64_t nextStart = PeriodOfItemStart(s, s.itemsStarted + 1);
+    const uint64_t silence = PeriodOfSilence(s);
+    const uint64_t room = PeriodOfRoom(s);
+    EXPECT_EQ(PeriodOfItemStart(s, s.itemsStarted), 1000u) << row.what;
+    uint64_t firstStart = UINT64_MAX, firstSilence = UINT64_MAX, firstRoom = UINT64_MAX;
+    const uint64_t itemsBefore = s.itemsStarted;
+    for (int n = 0; n < 2000; ++n) {
+      if (firstStart == UINT64_MAX && s.itemsStarted > itemsBefore) firstStart = s.clockPeriods;
+      if (firstSilence == UINT64_MAX && SpeakerIdle(s)) firstSilence = s.clockPeriods;
+      if (firstRoom == UINT64_MAX && s.clockPeriods >= room) firstRoom = s.clockPeriods;
+      TimeBaseTick(s);
     }
+    EXPECT_EQ(nextStart, firstStart) << row.what;
+    EXPECT_EQ(silence, firstSilence) << row.what;
+    EXPECT_EQ(room, firstRoom) << row.what;
   }
-  EXPECT_EQ(reported, (std::vector<uint64_t>{15, 16, 21, 22}));
+  Console held;
+  ConsoleGuard guard(held.lock);
+  held.speaker.queue[0] = tone;  // queued on an output the program holds idle
+  held.speaker.queueCount = 1;
+  EXPECT_EQ(PeriodOfItemStart(held.speaker, 1), UINT64_MAX) << "the clock alone starts nothing";
+  EXPECT_EQ(PeriodOfSilence(held.speaker), UINT64_MAX);
+  EXPECT_EQ(PeriodOfItemStart(held.speaker, 2), UINT64_MAX) << "more than are queued";
 }
 
 TEST_F(SpeakerTest, ARunsSoundCanBeWrittenAsAWavFile) {

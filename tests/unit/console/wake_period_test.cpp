@@ -1,5 +1,5 @@
-// The period at which a sleeping time base must wake the program is the first at which the
-// period-by-period clock would have woken it.
+// A time base wakes the waiting program only from the period its wait is due, whatever sounds
+// meanwhile; a time base that sleeps between wake-ups plans the same period.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -13,34 +13,43 @@ uint64_t FirstWakeByTicking(Console& c) {
   return UINT64_MAX;
 }
 
-TEST(NextWakePeriod, IsWhereTheTickingClockWouldWake) {
+TEST(WakePeriod, OnlyTheDuePeriodWakesAndTheSleepingClockPlansIt) {
   struct Row {
     const char* what;
     uint32_t periodsLeft;
     int queued;
-    uint64_t pauseEnds;  // periods from now, 0 for none
+    uint64_t due;  // periods from now; 0: no period
+    uint64_t wakes;
   };
   const Row rows[] = {
-      {"a tone, nothing queued", 16, 0, 0},
-      {"a tone in its last period", 1, 0, 0},
-      {"a tone with two behind it", 33, 2, 0},
-      {"a pause sooner than the tone's end", 40, 0, 19},
-      {"a pause later than the tone's end", 10, 1, 30},
-      {"a pause alone", 0, 0, 19},
+      {"a pause while a tone ends and others begin", 16, 3, 40, 1040},
+      {"a pause alone", 0, 0, 19, 1019},
+      {"a wait for a key while tones play", 33, 2, 0, UINT64_MAX},
+      {"nothing sounds and nothing is due", 0, 0, 0, UINT64_MAX},
   };
   for (const Row& row : rows) {
     Console c;
+    ConsoleGuard held(c.lock);
     c.speaker.clockPeriods = 1000;
     c.speaker.current = {440, row.periodsLeft, false};
     c.speaker.periodsLeft = row.periodsLeft;
-    for (int i = 0; i < row.queued; ++i) c.speaker.queue[static_cast<size_t>(i)] = {880, 13, false};
+    for (int i = 0; i < row.queued; ++i) c.speaker.queue[static_cast<size_t>(i)] = {880, 5, false};
     c.speaker.queueCount = row.queued;
-    if (row.pauseEnds != 0) c.wakeAtPeriod = 1000 + row.pauseEnds;
-    const uint64_t planned = NextWakePeriod(c);
-    EXPECT_EQ(planned, FirstWakeByTicking(c)) << row.what;
+    c.wakeAtPeriod = row.due == 0 ? kNoPeriod : 1000 + row.due;
+    EXPECT_EQ(NextWakePeriod(c), row.wakes) << row.what;
+    EXPECT_EQ(FirstWakeByTicking(c), row.wakes) << row.what;
   }
-  Console idle;
-  EXPECT_EQ(NextWakePeriod(idle), UINT64_MAX) << "nothing sounds, no pause: only the program";
+}
+
+// A program that has not looked yet when its period came is woken again at every period after.
+TEST(WakePeriod, APassedDuePeriodGoesOnWaking) {
+  Console c;
+  ConsoleGuard held(c.lock);
+  c.wakeAtPeriod = 10;
+  for (int n = 0; n < 10; ++n) AdvanceClock(c, 1);
+  EXPECT_EQ(NextWakePeriod(c), 11u);
+  EXPECT_TRUE(AdvanceClock(c, 1));
+  EXPECT_TRUE(AdvanceClock(c, 3));
 }
 
 }  // namespace
