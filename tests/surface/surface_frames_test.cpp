@@ -18,27 +18,13 @@
 #include "platform/headless/headless.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scaler.h"
+#include "tests/support/headless_frames.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
-struct HeadlessRun {
-  std::string tail;  // the command tail
-  std::string keys;  // the key script
-  double seconds;
-};
-
-std::vector<Frame> FramesOf(const HeadlessRun& run) {
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(run.keys);
-  h.untilPeriod = SecondsToPeriods(run.seconds);
-  std::vector<Frame> frames;
-  h.onFrame = [&frames](const Frame& f) { frames.push_back(f); };
-  AttachHeadless(c, h);
-  RunHeadless(c, h, [&run](Console& con) { RunLauncher(con, run.tail); });
-  return frames;
-}
+using test_support::FramesOf;
+using test_support::HeadlessRun;
 
 // One output pixel of a whole-frame conversion: its column taps mixed on each of its row taps,
 // then the two rows mixed.

@@ -17,28 +17,14 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/shm_put.h"
 #include "platform/sdl/window_state.h"
+#include "tests/support/headless_frames.h"
 #include "tests/support/test_folder.h"
 #include "tests/window_put/window_grab.h"
 
 namespace {
 
-struct HeadlessRun {
-  std::string tail;  // the command tail
-  std::string keys;  // the key script
-  double seconds;
-};
-
-std::vector<Frame> FramesOf(const HeadlessRun& run) {
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(run.keys);
-  h.untilPeriod = SecondsToPeriods(run.seconds);
-  std::vector<Frame> frames;
-  h.onFrame = [&frames](const Frame& f) { frames.push_back(f); };
-  AttachHeadless(c, h);
-  RunHeadless(c, h, [&run](Console& con) { RunLauncher(con, run.tail); });
-  return frames;
-}
+using test_support::FramesOf;
+using test_support::HeadlessRun;
 
 // One window and the state of its presenter.
 struct Side {
