@@ -5,44 +5,10 @@
 # set), for a game that ends on SIGTERM; and the launcher's CPU (all its threads) over WINDOW
 # seconds (10) at the idle menu and while a game runs, with the pad and with none. BUILD=dir picks
 # the build.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib_xvfb.sh
-build=$(readlink -f "${BUILD:-build}")
-merry="$build/merry20"
+source "$(dirname "$0")/lib_bench_wm.sh" bench_pad_exit
 rounds=${ROUNDS:-10}
 window=${WINDOW:-10}
-[ -x "$merry" ] || { echo "bench_pad_exit: no $merry (build first)" >&2; exit 1; }
-work=$(mktemp -d)
-xvfb="" wm="" merry_pid=""
-cleanup() {
-  if [ -n "$merry_pid" ]; then kill "$merry_pid" 2>/dev/null || true; fi
-  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11
-start_bench_xvfb bench_pad_exit
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
 
-now_ns() { date +%s%N; }
-visible_window() { xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true; }
-wait_window() {
-  local w=""
-  for _ in $(seq 2000); do w=$(visible_window); [ -n "$w" ] && { echo "$w"; return 0; }; sleep 0.002; done
-  echo "bench_pad_exit: no window" >&2
-  exit 1
-}
-# The colour at the middle of the left edge of the window's picture (style 2: blue, not black).
-edge_colour() {
-  local h
-  h=$(xwininfo -id "$1" | awk '/Height:/ { print $2 }')
-  import -window "$1" -crop "1x1+4+$((h / 2))" -depth 8 txt:- 2>/dev/null |
-    tail -n 1 | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 || true
-}
 # CPU nanoseconds of all the launcher's threads so far.
 cpu_ns() { cat /proc/"$merry_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 # The share of a core (in per cent) the launcher used over the measuring window.
@@ -107,12 +73,7 @@ for round in $(seq "$rounds"); do
   while [ -n "$(visible_window)" ]; do sleep 0.002; done
   new=$(wait_window)
   at_map=$(now_ns)
-  at_picture=""
-  for _ in $(seq 200); do
-    colour=$(edge_colour "$new")
-    if [ -n "$colour" ] && [ "$colour" != "#000000" ]; then at_picture=$(now_ns); break; fi
-  done
-  [ -n "$at_picture" ] || { echo "bench_pad_exit: the menu stayed black" >&2; exit 1; }
+  at_picture=$(picture_shown_ns "$new")
   echo "release back" >&3
   echo "release start" >&3
   mapped+=($(((at_map - held) / 1000000)))
@@ -124,7 +85,6 @@ for round in $(seq "$rounds"); do
 done
 quit_launcher
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "hold completed to the menu's window mapped: $(median "${mapped[@]}") ms (median of $rounds)"
 echo "hold completed to the menu's picture shown: $(median "${shown[@]}") ms (median of $rounds; a screenshot takes some of it)"
 echo "launcher CPU at the idle menu:   no pad ${menu_none}%, one pad ${menu_pad}% of a core (${window} s)"
