@@ -93,7 +93,8 @@ bool TakePadNews(WindowWait& w, const std::vector<pollfd>& fds, size_t first) {
 }  // namespace
 
 WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
-  std::vector<pollfd> fds;
+  std::vector<pollfd>& fds = w.polled;
+  fds.clear();
   fds.push_back(pollfd{w.wakeFd, POLLIN, 0});
   if (w.xFd >= 0) fds.push_back(pollfd{w.xFd, POLLIN, 0});
   const size_t firstPad = fds.size();

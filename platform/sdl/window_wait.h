@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdint>
 #include <vector>
@@ -21,7 +22,8 @@ struct WindowWait {
   int wakeFd = -1;     // rung for each event that a thread other than the window's pushes
   SDL_threadID windowThread = 0;
   std::vector<PadNode> nodes;
-  int scriptFd = -1;  // the test-only virtual pad's FIFO, watched as a pad node is
+  int scriptFd = -1;           // the test-only virtual pad's FIFO, watched as a pad node is
+  std::vector<pollfd> polled;  // made anew for each sleep, kept to spare the allocation
 };
 
 // After SDL_Init, on the window's thread. `window` may be null (no video: only the wake-up).
