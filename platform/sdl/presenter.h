@@ -41,33 +41,36 @@ bool XServerRendersDirectly(SDL_Window* window);
 bool SoftwareGlRenderer(const std::string& glRenderer);
 
 // For measurements (MERRY_PRESENT_TIMES set): the time the surface path spends numbering,
-// converting and scaling the frames it presents, and the window pixels it hands to SDL.
+// converting and scaling the frames it presents, and the window pixels it puts, in how many
+// rectangles.
 struct PresentTimes {
   bool wanted = false;
   uint64_t frames = 0;
   uint64_t drawNanos = 0;
   uint64_t pixelsPut = 0;
+  uint64_t puts = 0;
 };
 // Says the figures on standard error, when they were wanted.
 void SayPresentTimes(const PresentTimes& t);
 
 // The window surface path's own state (main thread). The surface keeps what was drawn on it, so
-// a frame redraws only the rows that look different from the last one drawn.
+// a frame redraws only the tiles that look different from the last one drawn.
 struct SurfacePresenter {
   ScaleMaps maps;
   ScaleScratch scratch;
-  NumberedFrame now, drawn;    // the frame to draw, and the one the surface shows
-  ColourTable colours{};       // now.rgb in the surface's format
+  NumberedFrame shown;         // the frame drawn last, numbered
+  NumberedFrame before;        // the one drawn before it, while the two are compared
+  ColourTable colours{};       // shown.rgb in the surface's format
   ColourTable drawnColours{};  // the colours the surface shows
-  // Per tile of each source row of `drawn` (maps.tiles.count a row): bit k set when it holds
-  // number k.
-  std::vector<uint32_t> tileHolds;
-  std::vector<uint32_t> rowChanged;  // per source row: bit t when tile t looks different
+  // Per source row of `shown`, kColourSlots a row: the tiles of the row that hold each number.
+  std::vector<TileBits> holders;
+  std::vector<TileBits> rowChanged;  // per source row: the tiles that look different
   std::vector<SDL_Rect> bands;       // the parts of the window drawn by the last DrawOnSurface
   std::vector<std::pair<int, int>> bandTiles;  // the tiles of each band, first and end
-  bool everything = false;                     // the last DrawOnSurface drew the whole window
-  std::vector<uint32_t> staging;               // a whole window, for surfaces that are not 32-bit
-  SDL_Surface* surface = nullptr;              // the surface drawn on
+  std::vector<SDL_Rect> puts;      // the parts of the window put after it: the bands, joined
+  bool everything = false;         // the last DrawOnSurface drew the whole window
+  std::vector<uint32_t> staging;   // a whole window, for surfaces that are not 32-bit
+  SDL_Surface* surface = nullptr;  // the surface drawn on
   ShmPut* shm = nullptr;  // the pixels put by us on an X server; null: SDL's window surface
   bool tooLargeSaid = false;
   PresentTimes times;

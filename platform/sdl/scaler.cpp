@@ -92,7 +92,7 @@ namespace {
 ColumnTiles MakeColumnTiles(int sourceWidth, const ScaleAxis& columns,
                             const std::vector<ColumnRun>& runs) {
   ColumnTiles t;
-  t.width = std::max(32, (sourceWidth + kMostTiles - 1) / kMostTiles);
+  t.width = std::max(kLeastTileWidth, (sourceWidth + kMostTiles - 1) / kMostTiles);
   t.count = std::max(0, (sourceWidth + t.width - 1) / t.width);
   const auto width = static_cast<int32_t>(columns.source.size());
   int32_t x = 0;
@@ -109,7 +109,7 @@ ColumnTiles MakeColumnTiles(int sourceWidth, const ScaleAxis& columns,
   }
   for (int k = 0; k + 1 < t.count; ++k) {
     const int32_t last = t.firstColumn[static_cast<size_t>(k + 1)] - 1;
-    if (last >= 0 && columns.weight[static_cast<size_t>(last)] != 0) t.blendsIntoNext |= 1u << k;
+    if (last >= 0 && columns.weight[static_cast<size_t>(last)] != 0) t.blendsIntoNext.Set(k);
   }
   return t;
 }
@@ -273,7 +273,8 @@ void ScaleRows(const ScaleMaps& m, const uint8_t* source, const ColourTable& col
                  m.runs.data() + tile(tiles.firstRun, endTile)};
   const size_t span = from.x1 - from.x0;
   uint32_t* top = out + static_cast<ptrdiff_t>(g.y) * pitch + g.x;
-  for (int r = std::max(first, 0); r < std::min(end, g.height); ++r) {
+  const int last = std::min(end, g.height);
+  for (int r = std::max(first, 0); r < last; ++r) {
     uint32_t* row = top + static_cast<ptrdiff_t>(r) * pitch;
     const auto at = static_cast<size_t>(r);
     const int32_t y = m.rows.source[at];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,14 +52,60 @@ struct ColumnRun {
 std::vector<ColumnRun> MakeColumnRuns(const ScaleAxis& columns);
 
 // The picture's columns in tiles of whole source columns, so that a frame whose changes lie in
-// a few places is drawn there only.
-inline constexpr int kMostTiles = 32;  // a tile's bit in a 32-bit mask
+// a few places is drawn there only. A tile is a character cell wide: what turns colour at the
+// menu is mostly words, and a wider tile drew and put three times the pixels that turned.
+inline constexpr int kMostTiles = 128;
+inline constexpr int kLeastTileWidth = 8;
+
+// A set of tiles, a bit each.
+struct TileBits {
+  static constexpr int kWords = kMostTiles / 64;
+  std::array<uint64_t, kWords> words{};
+
+  void Set(int t) { words[static_cast<size_t>(t / 64)] |= uint64_t{1} << (t % 64); }
+  bool operator==(const TileBits&) const = default;
+  TileBits& operator|=(const TileBits& o) {
+    for (int k = 0; k < kWords; ++k)
+      words[static_cast<size_t>(k)] |= o.words[static_cast<size_t>(k)];
+    return *this;
+  }
+  friend TileBits operator|(TileBits a, const TileBits& b) { return a |= b; }
+  friend TileBits operator&(TileBits a, const TileBits& b) {
+    for (int k = 0; k < kWords; ++k)
+      a.words[static_cast<size_t>(k)] &= b.words[static_cast<size_t>(k)];
+    return a;
+  }
+  // The tiles whose next tile is in the set.
+  TileBits Before() const {
+    TileBits b;
+    for (int k = 0; k < kWords; ++k) {
+      const auto at = static_cast<size_t>(k);
+      b.words[at] = words[at] >> 1 | (k + 1 < kWords ? words[at + 1] << 63 : 0);
+    }
+    return b;
+  }
+  // The first tile from t on that is in the set, or kMostTiles.
+  int FirstIn(int t) const { return Find(t, 0); }
+  // The first tile from t on that is not in it, or kMostTiles.
+  int FirstOut(int t) const { return Find(t, ~uint64_t{0}); }
+
+ private:
+  int Find(int t, uint64_t flip) const {
+    while (t < kMostTiles) {
+      const uint64_t from = (words[static_cast<size_t>(t / 64)] ^ flip) >> (t % 64);
+      if (from != 0) return t + std::countr_zero(from);
+      t = (t / 64 + 1) * 64;
+    }
+    return kMostTiles;
+  }
+};
+
 struct ColumnTiles {
   int width = 1;  // source columns a tile
   int count = 0;
   std::vector<int32_t> firstColumn;  // count + 1: the picture's output column each tile begins at
   std::vector<int32_t> firstRun;     // count + 1: the column run each tile begins at
-  uint32_t blendsIntoNext = 0;       // bit t: tile t's last output column takes from tile t + 1
+  TileBits blendsIntoNext;           // tile t's last output column takes from tile t + 1
 };
 
 // Worked out when the window's or the frame's size changes.

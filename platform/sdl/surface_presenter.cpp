@@ -8,15 +8,17 @@
 #include <cstdio>
 
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/put_cover.h"
 
 void SayPresentTimes(const PresentTimes& t) {
   if (!t.wanted || t.frames == 0) return;
   std::fprintf(stderr,
                "merry20: presented %" PRIu64
                " frames on the window surface: %.1f us drawing and "
-               "%.0f window pixels put a frame\n",
+               "%.0f window pixels put a frame, in %.1f rectangles\n",
                t.frames, static_cast<double>(t.drawNanos) / 1e3 / static_cast<double>(t.frames),
-               static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames));
+               static_cast<double>(t.pixelsPut) / static_cast<double>(t.frames),
+               static_cast<double>(t.puts) / static_cast<double>(t.frames));
 }
 
 void SayWindowTooLarge(bool& said, int width, int height) {
@@ -37,10 +39,12 @@ void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_c
       static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
   if (s.everything) {
     t.pixelsPut += static_cast<uint64_t>(outW) * static_cast<uint64_t>(outH);
+    ++t.puts;
     return;
   }
-  for (const SDL_Rect& band : s.bands)
-    t.pixelsPut += static_cast<uint64_t>(band.w) * static_cast<uint64_t>(band.h);
+  for (const SDL_Rect& put : s.puts)
+    t.pixelsPut += static_cast<uint64_t>(put.w) * static_cast<uint64_t>(put.h);
+  t.puts += s.puts.size();
 }
 
 // The surface to draw on: the shared pixels of our own put, or SDL's window surface where there
@@ -79,12 +83,13 @@ void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& fram
   if (surface == nullptr) return;
   const auto start = std::chrono::steady_clock::now();
   if (!DrawOnSurface(s, surface, frame, everything)) return;
+  CoverForPut(s.bands, s.puts);
   if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
   if (s.shm != nullptr) {
-    PutOnWindow(*s.shm, s.bands, s.everything);
+    PutOnWindow(*s.shm, s.puts, s.everything);
   } else if (s.everything) {
     SDL_UpdateWindowSurface(window);
-  } else if (!s.bands.empty()) {
-    SDL_UpdateWindowSurfaceRects(window, s.bands.data(), static_cast<int>(s.bands.size()));
+  } else if (!s.puts.empty()) {
+    SDL_UpdateWindowSurfaceRects(window, s.puts.data(), static_cast<int>(s.puts.size()));
   }
 }

@@ -228,4 +228,24 @@ TEST(ScalerLimits, RowBlendsEqualPixelBlends) {
   EXPECT_EQ(BlendPixels(0x00FF00u, 0x0000FFu, 256), 0x0000FFu);
 }
 
+// The sets of tiles that say what to redraw: runs found across the two words, and the tile
+// before each one (what blends into it).
+TEST(TileBitsTest, FindsRunsAndTheTilesBeforeAcrossWords) {
+  TileBits bits;
+  for (const int t : {0, 5, 6, 62, 63, 64, 65, 100, kMostTiles - 1}) bits.Set(t);
+  struct Find {
+    int from, in, out;
+  };
+  for (const Find f : {Find{0, 0, 1}, Find{1, 5, 1}, Find{7, 62, 7}, Find{62, 62, 66},
+                       Find{63, 63, 66}, Find{66, 100, 66}, Find{101, kMostTiles - 1, 101},
+                       Find{kMostTiles, kMostTiles, kMostTiles}}) {
+    EXPECT_EQ(bits.FirstIn(f.from), f.in) << "from " << f.from;
+    EXPECT_EQ(bits.FirstOut(f.from), f.out) << "from " << f.from;
+  }
+  TileBits before;
+  for (const int t : {4, 5, 61, 62, 63, 64, 99, kMostTiles - 2}) before.Set(t);
+  EXPECT_EQ(bits.Before(), before);
+  EXPECT_EQ((bits | before) & bits, bits);
+}
+
 }  // namespace
