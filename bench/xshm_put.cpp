@@ -1,8 +1,9 @@
 // The floor for presenting without a GPU: a bare X program that puts one 960x720 image a frame
 // into its window through shared memory (XShmPutImage, then XSync, as SDL's window surface
 // does), at a given rate, and does nothing else. "changing" rewrites every pixel of the image
-// before each put; "still" puts the same image again. Usage: xshm_put FRAMES_PER_SECOND SECONDS
-// changing|still
+// before each put; "still" puts the same image again; "tiny" puts only a 16x16 corner of it, which
+// leaves what the X server spends on a frame however little it gets. Usage: xshm_put
+// FRAMES_PER_SECOND SECONDS changing|still|tiny
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -49,9 +50,10 @@ void WaitUntil(Display* display, std::chrono::steady_clock::time_point until) {
 int main(int argc, char** argv) {
   const double rate = argc > 1 ? std::atof(argv[1]) : 30.0;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 12.0;
-  const bool changing = argc <= 3 || std::strcmp(argv[3], "still") != 0;
+  const bool changing = argc <= 3 || std::strcmp(argv[3], "changing") == 0;
+  const bool tiny = argc > 3 && std::strcmp(argv[3], "tiny") == 0;
   if (rate <= 0 || seconds <= 0) {
-    std::fprintf(stderr, "usage: xshm_put FRAMES_PER_SECOND SECONDS changing|still\n");
+    std::fprintf(stderr, "usage: xshm_put FRAMES_PER_SECOND SECONDS changing|still|tiny\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
               start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                           std::chrono::duration<double>(static_cast<double>(frame) / rate)));
     if (changing) Repaint(pixels, frame);
-    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
+    const unsigned int w = tiny ? 16 : kWidth, h = tiny ? 16 : kHeight;
+    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, w, h, False);
     XSync(display, False);
   }
   XShmDetach(display, &segment);

@@ -2,7 +2,8 @@
 # What the launcher costs, side by side in one run under Xvfb with the floor of presenting
 # without a GPU (bench/xshm_put.cpp: a 960x720 image put through XShm at the same rate, every
 # pixel rewritten, or the same image again) and with a bare SDL program (bench/bare_presenter.cpp:
-# the default renderer, the same window and rate). CPU of the program plus the X server at the
+# the default renderer, the same window and rate), and with what waking and a tiny put cost alone
+# (bench/wake_floor.cpp, bench/xshm_put.cpp tiny). CPU of the program plus the X server at the
 # menu (plain and with the background that turns the most of it), in the bonus game and in a still
 # dialog with an audio device open; the wake-ups of all the launcher's threads (voluntary context
 # switches); the time the window surface path spends on each frame it presents, live; peak
@@ -42,6 +43,7 @@ cc -O2 -shared -fPIC -o "$work/present_probe.so" bench/present_probe.c $(pkg-con
 # shellcheck disable=SC2046  # pkg-config gives one word per flag
 c++ -O2 -std=c++20 -o "$work/bare_presenter" bench/bare_presenter.cpp $(pkg-config --cflags --libs sdl2)
 c++ -O2 -std=c++20 -o "$work/xshm_put" bench/xshm_put.cpp -lXext -lX11
+c++ -O2 -std=c++20 -o "$work/wake_floor" bench/wake_floor.cpp -pthread
 export LD_PRELOAD="$work/present_probe.so"
 # The key bar's stretch that the choose dialog's prompt inks and the menu leaves black; the bare
 # presenter flips the same stretch on every key.
@@ -139,10 +141,10 @@ start_launcher() {  # name words...: starts the launcher and waits for its first
   wait_probe "$work/$name.probe" || { cat "$work/$name.err" >&2; exit 1; }
 }
 drawing_figures() {  # name: what the run said at its end of drawing its frames
-  sed -n 's/.*: \([0-9.]*\) us drawing and \([0-9.]*\) window pixels put a frame/\1 \2/p' \
-    "$work/$1.err" | tail -n 1 | grep . || echo "- -"
+  sed -n 's/.*: \([0-9.]*\) us drawing and \([0-9.]*\) window pixels put a frame, in \([0-9.]*\) rectangles/\1 \2 \3/p' \
+    "$work/$1.err" | tail -n 1 | grep . || echo "- - -"
 }
-declare -A cpu xcpu switches fps draw_us rows threads
+declare -A cpu xcpu switches fps draw_us rows puts threads
 measure_resting() {  # name words...
   local name=$1
   start_launcher "$@"
@@ -156,7 +158,7 @@ measure_resting() {  # name words...
   # Ended as a quit signal does; it says its drawing figures on the way out.
   kill -TERM "$launcher_pid" 2>/dev/null || true
   wait "$launcher_pid" 2>/dev/null || true
-  read -r "draw_us[$name]" "rows[$name]" < <(drawing_figures "$name")
+  read -r "draw_us[$name]" "rows[$name]" "puts[$name]" < <(drawing_figures "$name")
 }
 measure_resting menu
 # No background turns every pixel of the window each frame; the suns (10) turn the most (about a
@@ -174,6 +176,16 @@ measure_put() {  # name fps changing|still
   kill "$put_pid" 2>/dev/null || true
   wait "$put_pid" 2>/dev/null || true
 }
+# ---- What waking alone costs: two threads woken once a frame each, drawing nothing.
+"$work/wake_floor" "${fps[menu]}" 60 &
+floor_pid=$!
+pids+=("$floor_pid")
+sleep 1
+read -r "cpu[floor]" _ "switches[floor]" _ < <(measure "$floor_pid" /dev/null)
+kill "$floor_pid" 2>/dev/null || true
+wait "$floor_pid" 2>/dev/null || true
+# And a put of a tiny image a frame: what the X server spends on a frame however little it puts.
+measure_put put_tiny "${fps[menu]}" tiny
 measure_put put "${fps[menu]}" changing
 measure_put put_still "${fps[menu]}" still
 measure_put put_bonus "${fps[bonus]}" changing
@@ -281,6 +293,8 @@ printf '  %-34s %13s %13s %7s %7s   %s\n' "still dialog, audio device open" "$(c
 printf '  %-34s %13s %13s %7s %7s   %s\n' "wake-ups at the menu (/s)" "${switches[menu]}" "${switches[put]}" "" "" "at most 40 (background 10: ${switches[backdrop]}, bonus: ${switches[bonus]}, dialog: ${switches[dialog]})"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "drawing a frame, live (us)" "${draw_us[menu]}" "" "" "" "background 10: ${draw_us[backdrop]} us, bonus: ${draw_us[bonus]} us"
 printf '  %-34s %13s %13s %7s %7s   %s\n' "window pixels put a frame" "${rows[menu]}" 691200 "" "" "background 10: ${rows[backdrop]}, bonus: ${rows[bonus]}"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "rectangles put a frame" "${puts[menu]}" 1 "" "" "background 10: ${puts[backdrop]}, bonus: ${puts[bonus]}"
+printf '  %-34s %13s %13s %7s %7s   %s\n' "floors: waking, a tiny put" "${cpu[floor]}%" "$(cost put_tiny)" "" "" "two threads woken once a frame each (${switches[floor]}/s); the X server's own part of a frame"
 echo "and beside the bare SDL presenter (the default renderer at the menu's rate):"
 printf '  %-34s %13s %13s %7s\n' "" launcher bare ratio
 printf '  %-34s %13s %13s %7s\n' "menu CPU" "$(cost menu)" "$(cost bare)" "$(ratio "$(both menu)" "$(both bare)")"
