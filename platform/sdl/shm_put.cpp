@@ -1,8 +1,8 @@
 // Putting the window surface's pixels through the X server's shared memory on a connection of our
-// own. Each frame puts only the bands that were drawn and flushes; the X server's note that it has
-// done with a put (asked for on the frame's last band) is taken before the next frame writes into
-// the shared pixels, and is waited for only when it has not come yet. Our connection selects no
-// events, so SDL's event pump never sees these notes.
+// own. Each frame puts only the rectangles that hold what was drawn and flushes; the X server's
+// note that it has done with a put (asked for on the frame's last rectangle) is taken before the
+// next frame writes into the shared pixels, and is waited for only when it has not come yet. Our
+// connection selects no events, so SDL's event pump never sees these notes.
 //
 // The X library's handlers are the process's: a refusal on our connection (a put to a window being
 // destroyed) is told once and ignored, and the loss of the display ends the process with one line,

@@ -19,8 +19,8 @@ ShmPut* OpenShmPut(SDL_Window* window);
 // has done reading them for the put before. A new size makes new pixels: `fresh` then, and
 // nothing is drawn on them. Null (after a line saying why) when they cannot be made.
 SDL_Surface* ShmPutSurface(ShmPut& put, int width, int height, bool& fresh);
-// Puts the bands of the window that were drawn (or all of it) and sends them on, without waiting
-// for the X server.
+// Puts the rectangles of the window that hold what was drawn (or all of it) and sends them on,
+// without waiting for the X server.
 void PutOnWindow(ShmPut& put, const std::vector<SDL_Rect>& bands, bool everything);
 // Waits until the X server has done with everything put so far.
 void FinishPuts(ShmPut& put);

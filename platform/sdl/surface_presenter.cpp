@@ -1,8 +1,8 @@
 // The window surface path: the CPU scales the frame straight into the window's own pixels and
 // SDL shows them, with no OpenGL anywhere (framebuffer acceleration is off). Where OpenGL is a
 // software rasterizer this costs a small part of what the renderer does. Only the bands of the
-// window that changed are put: by us where the window is on an X server with shared memory
-// (shm_put.cpp), otherwise by SDL.
+// window that changed are put, joined into a few rectangles (put_cover.h): by us where the window
+// is on an X server with shared memory (shm_put.cpp), otherwise by SDL.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
