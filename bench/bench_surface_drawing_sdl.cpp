@@ -13,27 +13,20 @@
 #include <vector>
 
 #include "console/frame.h"
-#include "launcher/launcher.h"
-#include "platform/headless/headless.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/put_cover.h"
+#include "tests/support/headless_frames.h"
 
 namespace {
 
 // The frames of a headless run of the launcher with `tail`, in a folder of its own.
-std::vector<Frame> FramesOf(const std::string& tail, const std::string& keys, double seconds) {
+std::vector<Frame> FramesInFolderOfItsOwn(const std::string& tail, const std::string& keys,
+                                          double seconds) {
   const std::filesystem::path back = std::filesystem::current_path();
   std::string folder = (std::filesystem::temp_directory_path() / "merry-bench.XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) return {};
   std::filesystem::current_path(folder);
-  Console c;
-  Headless h;
-  h.keys = ParseKeyScript(keys);
-  h.untilPeriod = SecondsToPeriods(seconds);
-  std::vector<Frame> frames;
-  h.onFrame = [&frames](const Frame& f) { frames.push_back(f); };
-  AttachHeadless(c, h);
-  RunHeadless(c, h, [&tail](Console& con) { RunLauncher(con, tail); });
+  std::vector<Frame> frames = test_support::FramesOf({tail, keys, seconds});
   std::filesystem::current_path(back);
   std::filesystem::remove_all(folder);
   return frames;
@@ -47,6 +40,10 @@ void EmptyCaches() {
 }
 
 void DrawFrames(benchmark::State& state, const std::vector<Frame>& frames) {
+  if (frames.size() < 2) {
+    state.SkipWithError("the headless run gave no frames");
+    return;
+  }
   const bool cold = state.range(0) != 0;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_RGB888);
   SurfacePresenter s;
@@ -74,16 +71,16 @@ void DrawFrames(benchmark::State& state, const std::vector<Frame>& frames) {
 }
 
 void PlainMenu(benchmark::State& state) {
-  static const std::vector<Frame> frames = FramesOf("", "", 3.0);
+  static const std::vector<Frame> frames = FramesInFolderOfItsOwn("", "", 3.0);
   DrawFrames(state, frames);
 }
 void MenuBackground10(benchmark::State& state) {
-  static const std::vector<Frame> frames = FramesOf("10", "", 3.0);
+  static const std::vector<Frame> frames = FramesInFolderOfItsOwn("10", "", 3.0);
   DrawFrames(state, frames);
 }
 void BonusGame(benchmark::State& state) {
   static const std::vector<Frame> frames =
-      FramesOf("BONUS", "<wait:0.5><Space><wait:0.5><Left><Left><Space><Right>", 3.0);
+      FramesInFolderOfItsOwn("BONUS", "<wait:0.5><Space><wait:0.5><Left><Left><Space><Right>", 3.0);
   DrawFrames(state, frames);
 }
 

@@ -50,9 +50,10 @@ void WaitUntil(Display* display, std::chrono::steady_clock::time_point until) {
 int main(int argc, char** argv) {
   const double rate = argc > 1 ? std::atof(argv[1]) : 30.0;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 12.0;
-  const bool changing = argc <= 3 || std::strcmp(argv[3], "changing") == 0;
-  const bool tiny = argc > 3 && std::strcmp(argv[3], "tiny") == 0;
-  if (rate <= 0 || seconds <= 0) {
+  const char* mode = argc > 3 ? argv[3] : "changing";
+  const bool changing = std::strcmp(mode, "changing") == 0;
+  const bool tiny = std::strcmp(mode, "tiny") == 0;
+  if (rate <= 0 || seconds <= 0 || (!changing && !tiny && std::strcmp(mode, "still") != 0)) {
     std::fprintf(stderr, "usage: xshm_put FRAMES_PER_SECOND SECONDS changing|still|tiny\n");
     return 2;
   }
