@@ -37,21 +37,18 @@ void PublishFrame(Console& c) {
 void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod) {
   PublishFrame(c);
   const PlatformCallbacks& platform = AttachedPlatform(c);
-  struct Due {  // the time base wakes nobody once the wait is over, also when it ends the program
-    Console& c;
-    Due(Console& con, uint64_t period) : c(con) {
-      ConsoleGuard held(c.lock);
-      c.wakeAtPeriod = period;
-    }
-    ~Due() {
-      ConsoleGuard held(c.lock);
-      c.wakeAtPeriod = kNoPeriod;
-    }
-    Due(const Due&) = delete;
-    Due& operator=(const Due&) = delete;
-  } due{c, duePeriod};
   {
     ConsoleGuard guard(c.lock);
+    c.wakeAtPeriod = duePeriod;
+    // The time base wakes nobody once the wait is over, also when it ends the program: a wait
+    // leaves with the lock held, by a return or by an exception.
+    struct Due {
+      Console& c;
+      ~Due() {
+        c.lock.AssertHeld();
+        c.wakeAtPeriod = kNoPeriod;
+      }
+    } due{c};
     HeldConsole held{c, guard, &done};
     platform.wait(*platform.context, held);
     if (!c.quitRequested) return;
