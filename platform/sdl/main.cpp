@@ -68,13 +68,14 @@ bool StartWindow(SdlPlatform& p, const std::optional<WindowState>& handedOn, boo
   SetWindowPadHints();
   if (!StartVideo()) return false;
   p.eventBase = SDL_RegisterEvents(kEventCount);
-  const WindowPlacement placement = StartPlacement(handedOn, fullScreen);
+  const std::vector<SDL_Rect> displays = DisplayBounds();
+  const WindowPlacement placement = StartPlacement(handedOn, fullScreen, displays);
   if (!OpenWindow(p, placement)) {
     std::fprintf(stderr, "merry20: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return false;
   }
-  p.windowedPlace = WindowedPlaceAtStart(handedOn, placement);
+  p.windowedPlace = WindowedPlaceAtStart(handedOn, placement, displays);
   return true;
 }
 
@@ -82,6 +83,7 @@ void ToggleFullScreen(SdlPlatform& p) {
   const bool full = (SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!full) p.windowedPlace = CaptureWindowState(p.window);  // carried across a game's restart
   SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (full) AskForWindowedPlace(p.window, p.windowedPlace);
 }
 
 // A quit asked for by the user (the window closed, a quit signal), as against the one with which

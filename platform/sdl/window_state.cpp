@@ -120,13 +120,28 @@ WindowState WithWindowedPlace(WindowState now, const WindowState& windowed) {
 }
 
 WindowState WindowedPlaceAtStart(const std::optional<WindowState>& handedOn,
-                                 const WindowPlacement& placement) {
-  if (!handedOn || !placement.fullScreen || handedOn->width <= 0) return {};
-  const WindowPlacement used{true, handedOn->x, handedOn->y, handedOn->width, handedOn->height};
-  if (!(placement == used)) return {};
-  WindowState windowed = *handedOn;
-  windowed.fullScreen = false;
-  return windowed;
+                                 const WindowPlacement& placement,
+                                 const std::vector<SDL_Rect>& displays) {
+  if (!placement.fullScreen) return {};
+  if (handedOn && handedOn->width > 0) {
+    const WindowPlacement used{true, handedOn->x, handedOn->y, handedOn->width, handedOn->height};
+    if (placement == used) {
+      WindowState windowed = *handedOn;
+      windowed.fullScreen = false;
+      return windowed;
+    }
+  }
+  if (!SDL_WINDOWPOS_ISCENTERED(placement.x) || !SDL_WINDOWPOS_ISCENTERED(placement.y)) return {};
+  // The display is the low bits of SDL's centred position; SDL centres by these bounds.
+  const int display = placement.x & 0xFFFF;
+  if (static_cast<size_t>(display) >= displays.size()) return {};
+  const SDL_Rect& bounds = displays[static_cast<size_t>(display)];
+  return {false,
+          display,
+          bounds.x + (bounds.w - placement.width) / 2,
+          bounds.y + (bounds.h - placement.height) / 2,
+          placement.width,
+          placement.height};
 }
 
 std::optional<WindowState> TakeHandedOnWindowState() {
@@ -144,7 +159,7 @@ std::optional<WindowState> TakeHandedOnWindowState() {
   return state;
 }
 
-WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool fullScreenFlag) {
+std::vector<SDL_Rect> DisplayBounds() {
   std::vector<SDL_Rect> displays;
   const int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
@@ -152,6 +167,11 @@ WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool 
     if (SDL_GetDisplayBounds(i, &bounds) != 0) break;  // the later ones count as gone
     displays.push_back(bounds);
   }
+  return displays;
+}
+
+WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool fullScreenFlag,
+                               const std::vector<SDL_Rect>& displays) {
   if (handedOn && !WindowStateFits(*handedOn, displays)) {
     std::fprintf(stderr,
                  "merry20: the window's last place does not fit the screen now; it opens "

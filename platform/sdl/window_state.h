@@ -48,15 +48,21 @@ WindowPlacement PlaceWindow(const std::optional<WindowState>& handedOn, bool ful
 // before it went full screen (width 0 when it never was a window).
 WindowState WithWindowedPlace(WindowState now, const WindowState& windowed);
 // The window a full-screen start goes back to when full screen is left: the handed-on one when the
-// placement used it, otherwise none (width 0).
+// placement used it, otherwise the window of the usual size in the middle of the display the
+// placement centres on (the place the window is made with, given by the display bounds, in SDL's
+// order); none (width 0) for a window, or a display no longer there.
 WindowState WindowedPlaceAtStart(const std::optional<WindowState>& handedOn,
-                                 const WindowPlacement& placement);
+                                 const WindowPlacement& placement,
+                                 const std::vector<SDL_Rect>& displays);
 
 // Reads the variable and removes it from the environment: the game the launcher runs, and runs
 // after that, never see a value meant for one restart. Call it first thing.
 std::optional<WindowState> TakeHandedOnWindowState();
-// PlaceWindow against the displays SDL sees now.
-WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool fullScreenFlag);
+// The bounds of the displays SDL sees now, in its order.
+std::vector<SDL_Rect> DisplayBounds();
+// PlaceWindow against those displays.
+WindowPlacement StartPlacement(const std::optional<WindowState>& handedOn, bool fullScreenFlag,
+                               const std::vector<SDL_Rect>& displays);
 // The window's presentation as it is now; take it while the window is shown.
 WindowState CaptureWindowState(SDL_Window* window);
 // Puts the state into the environment for the re-execution that follows at once.
@@ -64,5 +70,11 @@ void HandOnWindowState(const WindowState& state);
 // Hides the window for a launched game, leaving full screen on the way; returns once the window
 // manager has let go of the window (or after a short bound).
 void HideWindowForGame(SDL_Window* window);
+// Asks the window manager, as for any move, to put the window's frame at the place of `windowed`
+// (a window's place as a WindowState holds it); nothing when its width is 0. Leaving full screen,
+// the window manager gives the window back its old place without the rules it keeps for the
+// windows it places (some keep a window off their panel): asked once more, it applies them now, so
+// the window is where a window made at that place after a game will be.
+void AskForWindowedPlace(SDL_Window* window, const WindowState& windowed);
 // Raises the window and gives it the keyboard, so that the next key reaches the menu.
 void BringWindowToFront(SDL_Window* window);

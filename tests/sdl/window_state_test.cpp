@@ -142,13 +142,48 @@ TEST(WindowState, FullScreenKeepsTheWindowItGoesBackTo) {
   // At the next start the full-screen window is made with that window, which Alt+Enter gives back.
   const std::optional<WindowState> handedOn = full;
   const WindowState back =
-      WindowedPlaceAtStart(handedOn, PlaceWindow(handedOn, false, kTwoDisplays));
+      WindowedPlaceAtStart(handedOn, PlaceWindow(handedOn, false, kTwoDisplays), kTwoDisplays);
   EXPECT_FALSE(back.fullScreen);
   EXPECT_EQ(back.x, 150);
   EXPECT_EQ(back.width, 800);
-  // Not when the placement did not use it (it did not fit) or there was none.
-  EXPECT_EQ(WindowedPlaceAtStart(handedOn, Centred(true, 0)).width, 0);
-  EXPECT_EQ(WindowedPlaceAtStart(std::nullopt, Centred(true, 0)).width, 0);
+  EXPECT_EQ(WindowedPlaceAtStart(std::nullopt, {false, 150, 120, 800, 600}, kTwoDisplays).width, 0)
+      << "a window has no other window to go back to";
+}
+
+// A full-screen start without a window of its own goes back to the place the window was made with,
+// the middle of its display, as a window is asked to be placed: where a window started as a window
+// is placed too.
+TEST(WindowState, FullScreenWithoutAWindowGoesBackToTheMiddleOfItsDisplay) {
+  struct Case {
+    const char* what;
+    std::optional<WindowState> handedOn;
+    int display;
+    WindowState expected;
+  };
+  const Case cases[] = {
+      {"--fullscreen at the first start", std::nullopt, 0, {false, 0, 480, 180, 960, 720}},
+      {"full screen handed on without a window",
+       WindowState{true, 1, 0, 0, 0, 0},
+       1,
+       {false, 1, 2080, 252, 960, 720}},
+      {"a handed-on window that no longer fits",
+       WindowState{true, 1, 2000, 150, 1300, 700},
+       1,
+       {false, 1, 2080, 252, 960, 720}},
+  };
+  for (const Case& c : cases) {
+    const WindowPlacement placement = PlaceWindow(c.handedOn, true, kTwoDisplays);
+    ASSERT_EQ(placement, Centred(true, c.display)) << c.what;
+    const WindowState back = WindowedPlaceAtStart(c.handedOn, placement, kTwoDisplays);
+    EXPECT_FALSE(back.fullScreen) << c.what;
+    EXPECT_EQ(back.display, c.expected.display) << c.what;
+    EXPECT_EQ(back.x, c.expected.x) << c.what;
+    EXPECT_EQ(back.y, c.expected.y) << c.what;
+    EXPECT_EQ(back.width, c.expected.width) << c.what;
+    EXPECT_EQ(back.height, c.expected.height) << c.what;
+  }
+  EXPECT_EQ(WindowedPlaceAtStart(std::nullopt, Centred(true, 2), kTwoDisplays).width, 0)
+      << "a display that is not there";
 }
 
 TEST(WindowState, TakingTheStateRemovesItFromTheEnvironment) {
