@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The window's place across full screen and games, to the pixel, under two window managers side by
+# side with the machine kept busy. On a 1280x800 screen the usual window in the middle reaches
+# 10 pixels into icewm's panel: icewm maps no window there and moves one asked to go there, but
+# gives that place back to a window that leaves full screen unless the window asks for its place
+# again. Each window manager gets 30 rounds in three launchers started with --fullscreen; a round
+# leaves full screen (the window must be where a launcher started as a window puts it), plays a
+# game from the window (back at the same place), and enters full screen again; every other round
+# also plays a game from full screen, so that the next round leaves a full screen made after a
+# restart.
+source "$(dirname "$0")/lib.sh"
+export XVFB_SCREEN=1280x800x24
+start_another_x
+start_another_x
+
+# Inner geometry of a window as "WxH+X+Y".
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
+}
+# The geometry once the window manager has done with the window: the same three times in a row.
+settled_geometry() {
+  local last="" now same=0
+  for _ in $(seq 50); do
+    now=$(geometry "$1")
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && { echo "$now"; return 0; }
+    else
+      same=0
+    fi
+    last=$now
+    sleep 0.15
+  done
+  echo "moving:$now"
+}
+# Whether window $1 is (or, $2 = no, is not) full screen, given a moment for the window manager.
+full_screen_is() {
+  local state
+  for _ in $(seq 30); do
+    state=$(xprop -id "$1" _NET_WM_STATE)
+    if [[ "$state" == *_NET_WM_STATE_FULLSCREEN* ]]; then [ "$2" = yes ] && return 0
+    else [ "$2" = no ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Chooses the game in the launcher of $dir (process $pid) and waits for the menu of the new run:
+# game number $games.
+play_game() {
+  choose_game "$1" 1
+  for _ in $(seq 100); do
+    [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$games" ] && break
+    sleep 0.1
+  done
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  sed 's/^/  merry20: /' "$dir/merry.err" >&2
+  fail "$WM_NAME: no menu after game $games"
+}
+
+# All rounds under window manager $1 on display $2.
+rounds_under() {
+  export DISPLAY=$2 WM_NAME=$1
+  local dir="$E2E_DIR/$1" usual place win run round games=0 pid
+  "$1" >"$E2E_DIR/$1.log" 2>&1 &
+  WM_PID=$!
+  sleep 0.7
+  mkdir -p "$dir"
+  printf '%-30s%-30s' "Quick Game" "sleep 0.2;echo>>runs" >"$dir/MERRYMKR.DAT"
+  # Where the window manager puts the launcher started as a window.
+  start_merry_in "$dir" 2
+  pid=$(cat "$dir/pid")
+  win=$(merry_window)
+  usual=$(settled_geometry "$win")
+  press_last "$win" q
+  wait "$pid" || true
+  for run in 1 2 3; do
+    start_merry_in "$dir" --fullscreen 2
+    pid=$(cat "$dir/pid")
+    for round in $(seq $((run * 10 - 9)) $((run * 10))); do
+      win=$(merry_window)
+      full_screen_is "$win" yes || fail "$1: round $round did not begin in full screen"
+      press "$win" alt+Return
+      full_screen_is "$win" no || fail "$1: Alt+Enter did not leave full screen (round $round)"
+      place=$(settled_geometry "$win")
+      [ "$place" = "$usual" ] ||
+        fail "$1: leaving full screen put the window at $place, a window starts at $usual (round $round)"
+      games=$((games + 1))
+      play_game "$win"
+      win=$(merry_window)
+      place=$(settled_geometry "$win")
+      [ "$place" = "$usual" ] || fail "$1: the window left at $usual came back at $place (round $round)"
+      full_screen_is "$win" no || fail "$1: the window came back in full screen (round $round)"
+      press "$win" alt+Return
+      full_screen_is "$win" yes || fail "$1: Alt+Enter did not enter full screen (round $round)"
+      if [ $((round % 2)) -eq 1 ]; then
+        games=$((games + 1))
+        play_game "$win"
+      fi
+    done
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
+  kill "$WM_PID"
+  echo "$1: 30 rounds, $games games, the window at $usual after each"
+}
+
+# The machine kept busy meanwhile.
+busy=()
+for _ in 1 2 3; do
+  (while :; do :; done) &
+  busy+=($!)
+done
+rounds_under openbox "${E2E_DISPLAYS[0]}" &
+openbox_rounds=$!
+rounds_under icewm "${E2E_DISPLAYS[1]}" &
+icewm_rounds=$!
+result=0
+wait "$openbox_rounds" || result=1
+wait "$icewm_rounds" || result=1
+kill "${busy[@]}"
+[ "$result" -eq 0 ] || fail "the window was not where it was left"
+echo "PASS"
