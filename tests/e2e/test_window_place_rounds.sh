@@ -7,7 +7,7 @@
 # leaves full screen (the window must be where a launcher started as a window puts it), plays a
 # game from the window (back at the same place), and enters full screen again; every other round
 # also plays a game from full screen, so that the next round leaves a full screen made after a
-# restart.
+# restart. Before them, games from a launcher started as a window, which never is full screen.
 source "$(dirname "$0")/lib.sh"
 export XVFB_SCREEN=1280x800x24
 start_another_x
@@ -63,6 +63,17 @@ play_game() {
   fail "$WM_NAME: no menu after game $games"
 }
 
+# Three games from the window of the launcher in $dir, which is at $1: back there after each.
+windowed_games() {
+  local place
+  for _ in 1 2 3; do
+    games=$((games + 1))
+    play_game "$(merry_window)"
+    place=$(settled_geometry "$(merry_window)")
+    [ "$place" = "$1" ] || fail "$WM_NAME: the window left at $1 came back at $place (no full screen)"
+  done
+}
+
 # All rounds under window manager $1 on display $2.
 rounds_under() {
   export DISPLAY=$2 WM_NAME=$1
@@ -72,12 +83,19 @@ rounds_under() {
   sleep 0.7
   mkdir -p "$dir"
   printf '%-30s%-30s' "Quick Game" "sleep 0.2;echo>>runs" >"$dir/MERRYMKR.DAT"
-  # Where the window manager puts the launcher started as a window.
+  # Where the window manager puts the launcher started as a window; games from that window and
+  # from one moved elsewhere, never full screen, come back there.
   start_merry_in "$dir" 2
   pid=$(cat "$dir/pid")
   win=$(merry_window)
   usual=$(settled_geometry "$win")
-  press_last "$win" q
+  windowed_games "$usual"
+  win=$(merry_window)
+  xdotool windowmove "$win" 90 20
+  place=$(settled_geometry "$win")
+  [ "$place" != "$usual" ] || fail "$1: the window could not be moved for the test"
+  windowed_games "$place"
+  press_last "$(merry_window)" q
   wait "$pid" || true
   for run in 1 2 3; do
     start_merry_in "$dir" --fullscreen 2
@@ -107,7 +125,7 @@ rounds_under() {
     wait "$pid" 2>/dev/null || true
   done
   kill "$WM_PID"
-  echo "$1: 30 rounds, $games games, the window at $usual after each"
+  echo "$1: 30 rounds and 6 games from a window, $games games in all, the window where it was left after each"
 }
 
 # The machine kept busy meanwhile.
