@@ -214,7 +214,7 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
   if (games.empty()) {
     std::string searched;
     for (const std::filesystem::path& folder : folders) {
-      searched += (searched.empty() ? "" : ", ") + folder.string();
+      searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
     }
     std::printf("no installed games among the application entries in %s\n", searched.c_str());
   }

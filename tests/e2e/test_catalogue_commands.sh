@@ -173,6 +173,8 @@ expect_escaped 1 'there is no game \x1b[2J in the list' -C "$escapes" --remove $
 expect_escaped 1 'cannot work in the folder '"$E2E_DIR"'/\x1b]0;OWNED\x07' -C "$E2E_DIR/"$'\e]0;OWNED\a' --list
 expect_escaped 2 'the command tail: \x1b[2J' -C "$escapes" --list $'\e[2J'
 expect_escaped 2 'merry20: --\x1b[2J is no option' -C "$escapes" --list $'--\e[2J'
+XDG_DATA_HOME="$escapes/none" XDG_DATA_DIRS=$'/nowhere\e[2J' expect_escaped 0 \
+  'in '"$escapes"'/none/applications, /nowhere\x1b[2J/applications' -C "$escapes" --add-installed-games
 # A catalogue that is a link to a folder with an escape in its name, and a link whose target does
 # not exist: the errors name them.
 linked=$(fresh linked)
