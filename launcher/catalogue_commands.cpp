@@ -75,9 +75,9 @@ int Failed(const QuitWatch& watch, const CatalogueError& error, const char* what
 }
 
 // A stored field as text for a terminal: without the blanks (and the zero bytes of a short
-// record) that pad it, in UTF-8. Codes below 32 and 127 stay the control characters they are
-// when the command runs, and are shown escaped, so that a line stays one line and the listing
-// shows what would run; the launcher itself never stores them.
+// record) that pad it, in UTF-8. Codes below 32 and 127 are shown escaped as the control
+// characters the shell gets when the command runs, not as the glyphs the menu draws for them: a
+// line stays one line and shows what would run. Only another program can have stored them.
 std::string FieldForTerminal(const std::array<char, kFieldLength>& field) {
   std::string text(field.data(), field.size());
   text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);

@@ -129,6 +129,9 @@ void StartScriptedPad(ScriptedPad& s) {
   s.joystick = index < 0 ? nullptr : SDL_JoystickOpen(index);
   if (s.joystick == nullptr) {
     std::fprintf(stderr, "merry20: %s: no virtual pad: %s\n", kScriptedPadVariable, SDL_GetError());
+    // Unread, the FIFO would keep waking the loop once written to.
+    close(s.fd);
+    s.fd = -1;
     return;
   }
   // The triggers rest at the low end of the virtual axis.
