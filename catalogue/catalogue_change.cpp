@@ -21,6 +21,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_file_io.h"
 #include "console/errors.h"
+#include "console/terminal_text.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void TellUnlocked(CatalogueFile& file, const ChangeLock& lock, int failure) {
   std::fprintf(stderr,
                "merry20: the folder %s cannot be locked (%s): the catalogue is changed without "
                "the lock, so a change made by another launcher at the same moment may be lost\n",
-               lock.folderPath.c_str(), std::strerror(failure));
+               TextForTerminal(lock.folderPath).c_str(), std::strerror(failure));
 }
 
 // Waits for the lock through the caller's pauses, never in the kernel: for the launcher the
@@ -90,7 +91,7 @@ CatalogueError TakeLock(CatalogueFile& file, ChangeLock& lock) {
         std::fprintf(stderr,
                      "merry20: the catalogue is locked by another program: waiting for the lock "
                      "on the folder %s\n",
-                     lock.folderPath.c_str());
+                     TextForTerminal(lock.folderPath).c_str());
         told = true;
       }
       if (!wait.pause(wait.context, kLockStep_seconds)) return {0, {}, true};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal_text.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ int RunProgram(Console& c, const std::function<void(Console&)>& main) {
 
 int ReportUnhandledError(Console& c, const BasicError& error) {
   const std::string line = ReportLine(error);
-  // The screen keeps the system's own words; standard error also gets the host's.
-  if (!error.detail.empty()) std::fprintf(stderr, "merry20: %s\n", error.detail.c_str());
+  // The screen keeps the system's own words; standard error also gets the host's, whose file
+  // names and link targets others may have chosen.
+  if (!error.detail.empty()) {
+    std::fprintf(stderr, "merry20: %s\n", TextForTerminal(error.detail).c_str());
+  }
   std::fprintf(stderr, "%s (error %d)\n", line.c_str(), error.number);
   SilenceSpeaker(c);
   try {

@@ -15,7 +15,9 @@
 
 #include "catalogue/catalogue_file.h"
 #include "console/code_page.h"
+#include "console/terminal_text.h"
 #include "launcher/desktop_entries.h"
+#include "launcher/desktop_entry_text.h"
 
 namespace {
 
@@ -66,21 +68,20 @@ int QuitStatus(const QuitWatch& watch, const char* during) {
 int Failed(const QuitWatch& watch, const CatalogueError& error, const char* whatFailed) {
   if (error.quit)
     return QuitStatus(watch, "while waiting for the catalogue's lock; nothing was changed");
+  // The detail names files and link targets that others may have named.
   std::fprintf(stderr, "merry20: %s\nmerry20: %s; the catalogue is as it was\n",
-               error.detail.c_str(), whatFailed);
+               TextForTerminal(error.detail).c_str(), whatFailed);
   return 1;
 }
 
 // A stored field as text for a terminal: without the blanks (and the zero bytes of a short
-// record) that pad it, in UTF-8, control codes shown as '?' so that a line stays one line.
+// record) that pad it, in UTF-8. Codes below 32 and 127 are shown escaped as the control
+// characters the shell gets when the command runs, not as the glyphs the menu draws for them: a
+// line stays one line and shows what would run. Only another program can have stored them.
 std::string FieldForTerminal(const std::array<char, kFieldLength>& field) {
   std::string text(field.data(), field.size());
   text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
-  for (char& ch : text) {
-    const auto code = static_cast<unsigned char>(ch);
-    if (code < 32 || code == 127) ch = '?';
-  }
-  return Utf8FromCodePage437(text);
+  return TextForTerminal(Utf8FromCodePage437(text));
 }
 
 // The records the menu would list from: the first twelve (a longer file is never written by the
@@ -126,6 +127,10 @@ int List(CatalogueFile& file, const QuitWatch& watch) {
 // What keeps a typed name or command line out of the catalogue, as the add dialog's fields would.
 const char* RefusalOfTyped(AddOutcome outcome) {
   switch (outcome) {
+    case AddOutcome::kNoName:
+      return "the name is empty or only blanks";
+    case AddOutcome::kNoCommand:
+      return "the command line is empty or only blanks";
     case AddOutcome::kNameTooLong:
       return "the name is longer than 30 characters";
     case AddOutcome::kNameNotStorable:
@@ -148,6 +153,13 @@ int Add(CatalogueFile& file, const QuitWatch& watch, const CatalogueRequest& req
   InstalledGame typed;
   typed.name = request.name;
   typed.commandLine = request.commandLine;
+  // A blank name lists as an empty line, and a blank command runs nothing: refused, as an
+  // installed game's would be.
+  if (Trimmed(typed.name).empty()) {
+    typed.fault = EntryFault::kNoName;
+  } else if (Trimmed(typed.commandLine).empty()) {
+    typed.fault = EntryFault::kNoCommand;
+  }
   const InstalledGameDecision decision = DecideInstalledGame(typed, {});
   if (const char* refusal = RefusalOfTyped(decision.outcome)) {
     std::fprintf(stderr, "merry20: %s; nothing was added\n", refusal);
@@ -184,7 +196,7 @@ int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numbe
     std::fprintf(stderr,
                  "merry20: there is no game %s in the list (merry20 --list shows the numbers); "
                  "nothing was removed\n",
-                 numberText.c_str());
+                 TextForTerminal(numberText).c_str());
     return 1;
   }
   const SeenEntry seen{number, records.value[static_cast<size_t>(number - 1)]};
@@ -202,7 +214,7 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
   if (games.empty()) {
     std::string searched;
     for (const std::filesystem::path& folder : folders) {
-      searched += (searched.empty() ? "" : ", ") + folder.string();
+      searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
     }
     std::printf("no installed games among the application entries in %s\n", searched.c_str());
   }
@@ -222,7 +234,8 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
     const CatalogueOutcome<Appended> added = AppendEntry(file, decision.record);
     if (added.error.failed()) {
       OutputStatus();
-      return Failed(watch, added.error, ("the game " + game.name + " was not added").c_str());
+      return Failed(watch, added.error,
+                    ("the game " + TextForTerminal(game.name) + " was not added").c_str());
     }
     // Another launcher may have filled it meanwhile.
     full = added.value.full || added.value.gameCount >= kMaxGames;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/terminal_text.h"
+
 const char* const kUsageText =
     "usage: merry20 [--fullscreen] [--no-pad-exit] [-C DIR | --directory DIR | --user-folder]\n"
     "               [WORD[,WORD]...]\n"
@@ -187,7 +189,7 @@ std::string JoinCommandTail(const std::vector<std::string>& words) {
 }
 
 std::string UnknownFlagWarning(std::string_view word) {
-  return "merry20: " + std::string(word) +
+  return "merry20: " + TextForTerminal(word) +
          " is no option of the launcher (see merry20 --help); it is read as a word of the "
          "command tail";
 }

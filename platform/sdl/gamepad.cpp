@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "console/keyboard.h"
+#include "console/terminal_text.h"
 
 namespace {
 
@@ -140,15 +141,21 @@ void SetTravel(Pads& pads, OpenPad& pad, int negative, int positive, int value, 
   SetInput(pads, pad, positive, now > 0, now_ms);
 }
 
+// A device's name is the device's own (any USB device can give any bytes): shown escaped, or
+// empty when SDL has none.
+std::string NameForTerminal(int deviceIndex) {
+  const char* name = SDL_JoystickNameForIndex(deviceIndex);
+  return name != nullptr ? TextForTerminal(name) : std::string();
+}
+
 void ReportUnmapped(Pads& pads, int deviceIndex) {
   char guid[33];
   SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(deviceIndex), guid, sizeof guid);
   if (!pads.reportedGuids.insert(guid).second) return;
-  const char* name = SDL_JoystickNameForIndex(deviceIndex);
   std::fprintf(stderr,
                "merry20: the joystick \"%s\" (GUID %s) has no gamepad mapping and is not used; "
                "a mapping can be added to gamecontrollerdb.txt beside the catalogue\n",
-               name != nullptr ? name : "", guid);
+               NameForTerminal(deviceIndex).c_str(), guid);
 }
 
 void OpenPadAt(Pads& pads, int deviceIndex) {
@@ -161,7 +168,7 @@ void OpenPadAt(Pads& pads, int deviceIndex) {
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (controller == nullptr) {
     std::fprintf(stderr, "merry20: cannot open the gamepad \"%s\": %s\n",
-                 SDL_JoystickNameForIndex(deviceIndex), SDL_GetError());
+                 NameForTerminal(deviceIndex).c_str(), SDL_GetError());
     return;
   }
   OpenPad pad;

@@ -14,6 +14,7 @@
 
 #include "console/platform_interface.h"
 #include "console/program.h"
+#include "console/terminal_text.h"
 #include "launcher/catalogue_commands.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
@@ -44,7 +45,8 @@ std::optional<int> TakeCommandLine(const CommandLine& line) {
   }
   std::string failure = line.error;
   if (!failure.empty() || !EnterFolders(line, failure)) {
-    std::fprintf(stderr, "merry20: %s\n", failure.c_str());
+    // The line names the folders and words it was given: shown escaped, as all outside text.
+    std::fprintf(stderr, "merry20: %s\n", TextForTerminal(failure).c_str());
     return line.error.empty() ? 1 : 2;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ inline constexpr int kRungEventWait_ms = 10;
 struct ScriptedPad {
   int fd = -1;
   SDL_Joystick* joystick = nullptr;
-  std::string partLine;  // read so far of a line not yet ended
+  std::string partLine;   // read so far of a line not yet ended
+  bool dropping = false;  // in a line too long to be one, up to its end
+  int nonsense = 0;       // what was no pad line: at kScriptedPadNonsense the FIFO is let go
 };
 
 struct WindowPads {
@@ -73,7 +76,14 @@ void WindowPadsGameEnds(WindowPads& w);
 // The test-only virtual pad: when the variable names a FIFO, one virtual game controller is
 // plugged in and each line read from the FIFO sets it: "press BUTTON", "release BUTTON" (SDL's
 // names: a, b, back, start, dpup, ...) or "axis AXIS VALUE" (leftx, lefty, ..., -32768 to 32767).
+// Anything else the variable names (a file, a device), a line longer than kScriptedPadLine bytes
+// and, at kScriptedPadNonsense pieces of what is no pad line, the FIFO itself are let go with a
+// line on standard error: the launcher goes on without them. A read takes at most
+// kScriptedPadRead bytes, so a flooded FIFO cannot hold the window's loop.
 inline constexpr const char* kScriptedPadVariable = "MERRY_TEST_PAD_FIFO";
+inline constexpr size_t kScriptedPadLine = 80;
+inline constexpr size_t kScriptedPadRead = 4096;
+inline constexpr int kScriptedPadNonsense = 16;
 void StartScriptedPad(ScriptedPad& s);
 // Applies the lines written since; the pad's events follow with the next joystick update.
 void ReadScriptedPad(ScriptedPad& s);

@@ -2,12 +2,17 @@
 // environment names: the end-to-end tests and benchmarks drive the real binary's pad code with
 // it. Nothing of it exists unless the variable is set.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <string_view>
 
+#include "console/terminal_text.h"
 #include "platform/sdl/window_pads.h"
 
 namespace {
@@ -16,7 +21,8 @@ namespace {
 constexpr Uint16 kTestVendor = 0x1209;
 constexpr Uint16 kTestProduct = 0x5020;
 
-void ApplyLine(SDL_Joystick* joystick, const std::string& line) {
+// Whether the line set the pad; false for anything else.
+bool ApplyLine(SDL_Joystick* joystick, const std::string& line) {
   std::istringstream words(line);
   std::string verb, name;
   int value = 0;
@@ -25,16 +31,62 @@ void ApplyLine(SDL_Joystick* joystick, const std::string& line) {
     const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
     if (button != SDL_CONTROLLER_BUTTON_INVALID) {
       SDL_JoystickSetVirtualButton(joystick, button, verb == "press" ? 1 : 0);
-      return;
+      return true;
     }
   } else if (verb == "axis" && (words >> value) && value >= -32768 && value <= 32767) {
     const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
     if (axis != SDL_CONTROLLER_AXIS_INVALID) {
       SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<Sint16>(value));
-      return;
+      return true;
     }
   }
-  std::fprintf(stderr, "merry20: %s: not a pad line: %s\n", kScriptedPadVariable, line.c_str());
+  std::fprintf(stderr, "merry20: %s: not a pad line: %s\n", kScriptedPadVariable,
+               TextForTerminal(line).c_str());
+  return false;
+}
+
+bool IsFifo(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The FIFO is read no more; the pad stays plugged in as it was set.
+void LetGo(ScriptedPad& s, const char* why) {
+  std::fprintf(stderr, "merry20: %s: %s; the test pad is read no more\n", kScriptedPadVariable,
+               why);
+  close(s.fd);
+  s.fd = -1;
+  s.partLine.clear();
+}
+
+// One more piece of nonsense; false when it was one too many and the FIFO is let go.
+bool BearNonsense(ScriptedPad& s) {
+  if (++s.nonsense < kScriptedPadNonsense) return true;
+  LetGo(s, "too much of what it gives is no pad line");
+  return false;
+}
+
+// Takes the bytes read: each whole line is applied, a line too long is dropped up to its end.
+void TakeBytes(ScriptedPad& s, std::string_view bytes) {
+  // Each read that is all of a dropped line counts once more: an endless line is let go too.
+  if (s.dropping && bytes.find('\n') == std::string_view::npos && !BearNonsense(s)) return;
+  while (!bytes.empty() && s.fd >= 0) {
+    const size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(end + 1);
+    if (!s.dropping) s.partLine.append(piece);
+    if (!s.dropping && s.partLine.size() > kScriptedPadLine) {
+      std::fprintf(stderr, "merry20: %s: a line longer than %zu bytes is dropped\n",
+                   kScriptedPadVariable, kScriptedPadLine);
+      s.partLine.clear();
+      s.dropping = true;
+      if (!BearNonsense(s)) return;
+    }
+    if (end == std::string_view::npos) return;  // the line goes on in the next read
+    if (!s.dropping && !ApplyLine(s.joystick, s.partLine) && !BearNonsense(s)) return;
+    s.partLine.clear();
+    s.dropping = false;
+  }
 }
 
 }  // namespace
@@ -42,11 +94,27 @@ void ApplyLine(SDL_Joystick* joystick, const std::string& line) {
 void StartScriptedPad(ScriptedPad& s) {
   const char* fifo = std::getenv(kScriptedPadVariable);
   if (fifo == nullptr || *fifo == '\0') return;
+  // Only a FIFO, looked at before it is opened: opening a device may do something, and a file or
+  // a device such as /dev/zero would always be ready and never end.
+  struct stat st {};
+  if (stat(fifo, &st) != 0) {
+    std::fprintf(stderr, "merry20: %s: cannot look at %s (%s); there is no test pad\n",
+                 kScriptedPadVariable, TextForTerminal(fifo).c_str(), std::strerror(errno));
+    return;
+  }
+  if (!S_ISFIFO(st.st_mode)) {
+    std::fprintf(stderr, "merry20: %s: %s is no FIFO; there is no test pad\n", kScriptedPadVariable,
+                 TextForTerminal(fifo).c_str());
+    return;
+  }
   // Not blocking, opened before any writer; for writing too, so that the FIFO never reads as
   // ended when a writer closes it (the loop sleeps on it, and an ended FIFO would wake it always).
   s.fd = open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (s.fd < 0) {
-    std::fprintf(stderr, "merry20: %s: cannot open %s\n", kScriptedPadVariable, fifo);
+  if (s.fd < 0 || !IsFifo(s.fd)) {  // another file put in its place meanwhile
+    std::fprintf(stderr, "merry20: %s: cannot open the FIFO %s; there is no test pad\n",
+                 kScriptedPadVariable, TextForTerminal(fifo).c_str());
+    if (s.fd >= 0) close(s.fd);
+    s.fd = -1;
     return;
   }
   SDL_VirtualJoystickDesc desc{};
@@ -61,6 +129,9 @@ void StartScriptedPad(ScriptedPad& s) {
   s.joystick = index < 0 ? nullptr : SDL_JoystickOpen(index);
   if (s.joystick == nullptr) {
     std::fprintf(stderr, "merry20: %s: no virtual pad: %s\n", kScriptedPadVariable, SDL_GetError());
+    // Unread, the FIFO would keep waking the loop once written to.
+    close(s.fd);
+    s.fd = -1;
     return;
   }
   // The triggers rest at the low end of the virtual axis.
@@ -70,13 +141,13 @@ void StartScriptedPad(ScriptedPad& s) {
 
 void ReadScriptedPad(ScriptedPad& s) {
   if (s.fd < 0 || s.joystick == nullptr) return;
-  char buffer[256];
-  for (ssize_t got; (got = read(s.fd, buffer, sizeof buffer)) > 0;) {
-    s.partLine.append(buffer, static_cast<size_t>(got));
-  }
-  for (size_t end; (end = s.partLine.find('\n')) != std::string::npos;) {
-    ApplyLine(s.joystick, s.partLine.substr(0, end));
-    s.partLine.erase(0, end + 1);
+  // A bounded read: what is left waits for the next look, and the loop goes on meanwhile.
+  char buffer[kScriptedPadRead];
+  const ssize_t got = read(s.fd, buffer, sizeof buffer);
+  if (got > 0) {
+    TakeBytes(s, std::string_view(buffer, static_cast<size_t>(got)));
+  } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    LetGo(s, std::strerror(errno));
   }
 }
 

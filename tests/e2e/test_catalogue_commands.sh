@@ -43,7 +43,6 @@ add_cases=(
   $'Caf\x82 \x9a|sh caf\x82.sh|Café Ü|sh café.sh'
   $'5\x9b game|x|5¢ game|x'
   '123456789012345678901234567890|a b c|123456789012345678901234567890|a b c'
-  '|empty name||empty name'
 )
 for k in "${add_cases[@]}"; do
   IFS='|' read -r keysName keysCommand name command <<<"$k"
@@ -120,11 +119,71 @@ for k in "${refusals[@]}"; do
   [ "$(wc -l <"$ERR")" -eq 1 ] || fail "more than one line for ${c[*]:2}: $(cat "$ERR")"
   same_file "${c[0]}/before" "${c[0]}/MERRYMKR.DAT" "${c[*]:2} changed the file"
 done
+# A blank name or command line: the dialog takes them, the command line does not.
+blank_refusals=(
+  'the name is empty or only blanks::'
+  'the name is empty or only blanks:   :   '
+  'the name is empty or only blanks::x'
+  'the name is empty or only blanks:'$'\t'' :x'
+  'the command line is empty or only blanks:x:'
+  'the command line is empty or only blanks:x:  '
+)
+for k in "${blank_refusals[@]}"; do
+  IFS=':' read -r message name command <<<"$k"
+  expect 1 -C "$refused" --add "$name" "$command"
+  expect_error_line "$message; nothing was added"
+  [ "$(wc -l <"$ERR")" -eq 1 ] || fail "more than one line for --add '$name' '$command': $(cat "$ERR")"
+  same_file "$refused/before" "$refused/MERRYMKR.DAT" "--add '$name' '$command' changed the file"
+done
+blanks=$(fresh blanks)
+expect 0 -C "$blanks" --add A a
+expect 1 -C "$blanks" --add "" ""
+expect 1 -C "$blanks" --add "   " "   "
+expect 0 -C "$blanks" --add C c
+expect 0 -C "$blanks" --list
+[ "$(cat "$OUT")" = $'1\tA\ta\n2\tC\tc' ] || fail "the blank adds were stored: $(cat -A "$OUT")"
+expect 0 -C "$blanks" --remove 1
+expect 0 -C "$blanks" --list
+[ "$(cat "$OUT")" = $'1\tC\tc' ] || fail "--remove 1 after the blank adds: $(cat -A "$OUT")"
+
 expect 2 -C "$refused" --add onlyName
 expect_error_line "--add needs a name and a command line"
 expect 2 -C "$refused" --list S,3
 expect_error_line "take no words of the command tail"
 same_file "$refused/before" "$refused/MERRYMKR.DAT" "a refused line changed the file"
+
+# --- Outside text reaches the terminal escaped ---
+# Runs merry20 with the arguments after $1 (the status) and $2 (the text standard output and
+# error must hold); no control character but the line ends may reach either.
+expect_escaped() {
+  local want=$1 shown=$2
+  shift 2
+  expect "$want" "$@"
+  grep -qF -- "$shown" "$OUT" "$ERR" || fail "merry20 does not show '$shown': $(cat -A "$ERR" "$OUT")"
+  ! tr -d '\n' <"$ERR" | LC_ALL=C grep -q '[[:cntrl:]]' || fail "control codes on stderr: $(cat -A "$ERR")"
+  ! tr -d '\n\t' <"$OUT" | LC_ALL=C grep -q '[[:cntrl:]]' || fail "control codes on stdout: $(cat -A "$OUT")"
+}
+escapes=$(fresh escapes)
+# A record the launcher never writes: control codes in both fields, a zero byte inside the name.
+printf 'Bad\e[2Jname\0x%-17sclear\e]0;OWNED\a%-15s' "" "" >"$escapes/MERRYMKR.DAT"
+printf 'Caf\x82 \\ ok%-21sx%-29s' "" "" >>"$escapes/MERRYMKR.DAT"
+expect_escaped 0 "1"$'\t'"Bad\\x1b[2Jname\\x00x"$'\t'"clear\\x1b]0;OWNED\\x07" -C "$escapes" --list
+grep -qxF "2"$'\t'"Café \\ ok"$'\t'"x" "$OUT" || fail "an ordinary record is listed otherwise: $(cat -A "$OUT")"
+expect_escaped 1 'there is no game \x1b[2J in the list' -C "$escapes" --remove $'\e[2J'
+expect_escaped 1 'cannot work in the folder '"$E2E_DIR"'/\x1b]0;OWNED\x07' -C "$E2E_DIR/"$'\e]0;OWNED\a' --list
+expect_escaped 2 'the command tail: \x1b[2J' -C "$escapes" --list $'\e[2J'
+expect_escaped 2 'merry20: --\x1b[2J is no option' -C "$escapes" --list $'--\e[2J'
+XDG_DATA_HOME="$escapes/none" XDG_DATA_DIRS=$'/nowhere\e[2J' expect_escaped 0 \
+  'in '"$escapes"'/none/applications, /nowhere\x1b[2J/applications' -C "$escapes" --add-installed-games
+# A catalogue that is a link to a folder with an escape in its name, and a link whose target does
+# not exist: the errors name them.
+linked=$(fresh linked)
+mkdir "$linked/"$'\e[2Jdir'
+ln -s "$linked/"$'\e[2Jdir' "$linked/MERRYMKR.DAT"
+expect_escaped 1 "MERRYMKR.DAT -> $linked/\x1b[2Jdir" -C "$linked" --add New new
+dangling=$(fresh dangling)
+ln -s "/nowhere/"$'\e]0;OWNED\a'"/MERRYMKR.DAT" "$dangling/MERRYMKR.DAT"
+expect_escaped 1 'MERRYMKR.DAT -> /nowhere/\x1b]0;OWNED\x07/MERRYMKR.DAT' -C "$dangling" --add New new
 
 # A folder nobody may write to, and a catalogue nobody may read (root ignores mode bits).
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }

@@ -409,6 +409,16 @@ TEST_F(GamepadTest, JoystickWithoutMappingIsIgnoredWithOneLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+TEST_F(GamepadTest, AJoysticksOwnNameIsShownWithItsControlCodesEscaped) {
+  Start();
+  testing::internal::CaptureStderr();
+  Plug(SDL_JOYSTICK_TYPE_UNKNOWN, "Odd\x1b]0;OWNED\x07stick");
+  Pump(0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\"Odd\\x1b]0;OWNED\\x07stick\""), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
+
 TEST_F(GamepadTest, MappingFileBesideTheCatalogueMakesAJoystickAPad) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("merry_pad_" + std::to_string(getpid()));

@@ -95,6 +95,31 @@ TEST_F(CatalogueLockTest, WithoutFolderLocksTheChangeGoesAheadAndSaysSoOnce) {
   }
 }
 
+// The folder's name is outside text: the lines that name it show its control codes escaped.
+TEST_F(CatalogueLockTest, TheFolderInTheLockLinesIsShownEscaped) {
+  const fs::path planted = dir.path() / "games\x1b]0;OWNED\x07";
+  fs::create_directory(planted);
+  WriteFileBytes(planted / kCatalogueFileName, Record("Doom", "doom"));
+  const std::string shown = fs::canonical(dir.path()).string() + "/games\\x1b]0;OWNED\\x07";
+  for (const int failure : {ENOLCK, EWOULDBLOCK}) {
+    const int folder = open(planted.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CatalogueFile fresh;
+    fresh.folder = folder;
+    wait = {};
+    fresh.wait = file.wait;
+    fresh.tryLock = InjectedLock;
+    lockBehaviour = [failure](int) { return failure; };
+    ASSERT_FALSE(OpenCatalogueFile(fresh).failed());
+    testing::internal::CaptureStderr();
+    (void)AppendEntry(fresh, Entry("Quake", "quake"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    CloseCatalogueFile(fresh);
+    close(folder);
+    EXPECT_NE(errors.find("the folder " + shown), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  }
+}
+
 TEST_F(CatalogueLockTest, AnyOtherLockErrorChangesNothing) {
   WriteFileBytes(At(kCatalogueFileName), Record("Doom", "doom"));
   lockBehaviour = [](int) { return EIO; };

@@ -103,6 +103,18 @@ TEST_F(ErrorReportTest, ShowsTheMessageOnTheTextScreenAndWaitsForAKeyAfterAPause
   EXPECT_EQ(stderrText, "File not found in ListCatalogue (error 53)\n");
 }
 
+TEST_F(ErrorReportTest, TheHostsAccountReachesStandardErrorWithItsControlCodesEscaped) {
+  // A link's target, named by whoever made the link: it must not set the terminal's title.
+  const HeadlessResult result = Run("<wait:1>k", [](Console&) {
+    throw BasicError{kFileNotFound, "ListCatalogue",
+                     "MERRYMKR.DAT -> /tmp/\x1b]0;OWNED\x07/x: No such file or directory"};
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(stderrText,
+            "merry20: MERRYMKR.DAT -> /tmp/\\x1b]0;OWNED\\x07/x: No such file or directory\n"
+            "File not found in ListCatalogue (error 53)\n");
+}
+
 TEST_F(ErrorReportTest, FollowsWhatTheTextScreenAlreadyShows) {
   const HeadlessResult result = Run("<wait:1>k", [](Console& con) {
     WriteText(con, "Starting the game", false);
