@@ -356,7 +356,7 @@ TEST_P(PadChoiceTest, AGameIsChosenFromTheMenuWithThePadAlone) {
   InTestFolder([&] {
     WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
                    Record("Three", "touch ran3"));
-    Type(std::string("<wait:1>") + GetParam() + "<pad:up><pad:up><pad:a><pad:a>");
+    Type(std::string("<wait:1>") + GetParam() + "<pad:down><pad:down><pad:a><pad:a>");
     const HeadlessResult result = RunLauncherWith("");
     EXPECT_TRUE(result.restartRequested);
     EXPECT_TRUE(std::filesystem::exists(Here("ran2")));
