@@ -348,7 +348,7 @@ TEST_F(LauncherRunTest, ClosingTheWindowAtAnyMomentEndsCleanlyWithTheCatalogueWh
 namespace catalogue_test {
 namespace {
 
-// The README's way to choose a game from the couch: A opens the choose dialog, up steps to the
+// The README's way to choose a game from the couch: A opens the choose dialog, down steps to the
 // number, A takes it and A says yes; Start opens the dialog as A does.
 class PadChoiceTest : public LauncherRunTest, public ::testing::WithParamInterface<const char*> {};
 
