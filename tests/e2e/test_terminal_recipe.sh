@@ -17,8 +17,9 @@ row=$(grep '^| a terminal game in a terminal window |' "$README") ||
 name=$(cut -d'|' -f3 <<<"$row" | sed 's/^ *`//; s/` *$//')
 # shellcheck disable=SC2016
 command=$(cut -d'|' -f4 <<<"$row" | sed 's/^ *`//; s/` *$//')
-[ "${#name}" -le 30 ] && [ "${#command}" -le 30 ] ||
+if [ "${#name}" -gt 30 ] || [ "${#command}" -gt 30 ]; then
   fail "the terminal game's row does not fit a catalogue record: \"$name\", \"$command\""
+fi
 # shellcheck disable=SC2016  # the backticks are the README's, not a command
 tr '\n' ' ' <"$README" | grep -q 'nInvaders with `q`' || fail "the README does not say how nInvaders ends"
 

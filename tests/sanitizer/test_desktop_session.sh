@@ -12,8 +12,10 @@ source "$here/../../scripts/lib_xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/merry-desktop.XXXXXX")
 xvfb=""
 cleanup() {
-  local pid
-  for pid in $(cat "$work"/*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+  local file
+  for file in "$work"/*.pid; do
+    if [ -f "$file" ]; then kill "$(cat "$file")" 2>/dev/null || true; fi
+  done
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -43,7 +45,9 @@ for _ in $(seq 50); do
   [ -S "$work/run-with-bus/bus" ] && break
   sleep 0.1
 done
-[ -n "$address" ] && [ -S "$work/run-with-bus/bus" ] || fail "cannot start the session buses"
+if [ -z "$address" ] || [ ! -S "$work/run-with-bus/bus" ]; then
+  fail "cannot start the session buses"
+fi
 
 settings=(
   "a bus at an address|DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$address XDG_RUNTIME_DIR=$work/run"
