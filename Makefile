@@ -86,5 +86,5 @@ install:
 	cmake --install build --prefix $(PREFIX)
 
 # The Debian package build/merry20_VERSION_ARCH.deb (apt-get install ./build/merry20_*.deb).
-package: build deps-package
+package: deps-package build
 	cmake --build --preset release --target package
