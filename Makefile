@@ -1,21 +1,38 @@
 # The two commands of a fresh Debian machine: `make run` and `make test`.
 ARGS ?=
 
-.PHONY: all deps build run test test-release test-asan test-fuzz test-tsan lint fuzz screenshots bench format clean install package
+.PHONY: all deps deps-run deps-package build build-tests run test test-release test-asan test-fuzz test-tsan lint fuzz screenshots bench format clean install package
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
+# Two sets of packages (scripts/install-deps.sh): what building and running the launcher need,
+# and that with what the tests, benchmarks and checks need.
+deps-run:
+	@scripts/install-deps.sh run
 
-build: deps
-	cmake --preset release
+deps-package:
+	@scripts/install-deps.sh package
+
+deps:
+	@scripts/install-deps.sh test
+
+# The launcher in build/. A first configuration leaves the tests and benchmarks out, so that
+# `make run` needs neither their packages nor their build time; one that `make test` made keeps
+# them.
+build: deps-run
+	@if [ -f build/CMakeCache.txt ]; then cmake --preset release; \
+	else cmake --preset release -DMERRY_TESTS=OFF -DMERRY_BENCHMARKS=OFF; fi
+	cmake --build --preset release
+
+# The launcher with its tests and benchmarks, in build/.
+build-tests: deps
+	cmake --preset release -DMERRY_TESTS=ON -DMERRY_BENCHMARKS=ON
 	cmake --build --preset release
 
 run: build
 	./build/merry20 $(ARGS)
 
-test-release: build
+test-release: build-tests
 	ctest --preset release
 
 test-asan: deps
@@ -51,13 +68,13 @@ fuzz: deps
 	ctest --preset fuzz
 	cmake --preset fuzz -DMERRY_FUZZ_SECONDS=5 >/dev/null
 
-screenshots: build
+screenshots: build-tests
 	scripts/screenshots.sh
 
-bench: build
+bench: build-tests
 	scripts/bench.sh
 
-format:
+format: deps
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
@@ -69,5 +86,5 @@ install:
 	cmake --install build --prefix $(PREFIX)
 
 # The Debian package build/merry20_VERSION_ARCH.deb (apt-get install ./build/merry20_*.deb).
-package: build
+package: deps-package build
 	cmake --build --preset release --target package

@@ -7,12 +7,12 @@
 
 namespace {
 
-// The number after `from` (up) or before it (down) in 1..games, wrapping; from a text that is
-// no number of the list, up gives 1 and down the last.
-int SteppedNumber(const std::string& from, bool up, int games) {
+// The number after `from` (`next`) or before it in 1..games, wrapping; from a text that is no
+// number of the list, the next is 1 and the one before the last.
+int SteppedNumber(const std::string& from, bool next, int games) {
   const int now = GameNumber(UpperCaseLetters(from));
-  if (now < 1 || now > games) return up ? 1 : games;
-  if (up) return now == games ? 1 : now + 1;
+  if (now < 1 || now > games) return next ? 1 : games;
+  if (next) return now == games ? 1 : now + 1;
   return now == 1 ? games : now - 1;
 }
 
@@ -39,10 +39,11 @@ std::vector<std::string> PadFieldKeys(const TypedKey& key, const std::string& te
   }
   const bool step = key.pad == PadButton::kUp || key.pad == PadButton::kDown;
   if (pad.kind == FieldPad::kGameNumber && step && pad.games > 0) {
-    // As the user would type it: the old number rubbed out, the new one typed.
+    // As the user would type it: the old number rubbed out, the new one typed. The list reads
+    // from the top, so down goes to the next game and up to the one before.
     std::vector<std::string> keys(text.size(), kKeyBackspace);
     for (const char digit :
-         std::to_string(SteppedNumber(text, key.pad == PadButton::kUp, pad.games))) {
+         std::to_string(SteppedNumber(text, key.pad == PadButton::kDown, pad.games))) {
       keys.emplace_back(1, digit);
     }
     return keys;

@@ -1,16 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the launcher needs to build, run and test; does nothing when all
-# are present. Uses sudo when not run as root.
+# Installs the Debian packages of one set; does nothing when all are present. Uses sudo when not
+# run as root.
+#   run      what building the launcher and running it need (`make run`)
+#   package  run, and what the Debian package is made with (`make package`)
+#   test     package, and what the tests, benchmarks, sanitizer builds and lint checks need
+#            (`make test`): compilers, test libraries, X servers, window managers, games
+# --list SET prints the set's packages, one a line, and installs nothing.
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libsdl2-dev libx11-dev libxext-dev zlib1g-dev libpng-dev console-data
+
+run_packages=(
+  # pkg-config: CMake's search for the X11 libraries asks it for fontconfig.
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libx11-dev libxext-dev zlib1g-dev libpng-dev
+  # The console fonts the text screen's glyphs are built from.
+  console-data
+)
+package_packages=(
+  # cpack's Debian packages: dpkg-shlibdeps and the file type of what it looks at.
+  dpkg-dev file
+)
+test_packages=(
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox icewm imagemagick clang-format clang-tidy shellcheck
-  python3 dpkg-dev file desktop-file-utils appstream lintian man-db dosbox
-  # Test packages: games whose desktop entries the search for installed games is tested on.
+  python3 desktop-file-utils appstream lintian man-db dosbox
+  # Games whose desktop entries the search for installed games is tested on.
   ltris lbreakout2 xgalaga chocolate-doom
+  # A terminal game in a terminal window, the README's recipe.
+  xterm ninvaders
 )
+
+usage() {
+  echo "usage: $0 [--list] run|package|test" >&2
+  exit 2
+}
+
+list=no
+if [ "${1:-}" = --list ]; then
+  list=yes
+  shift
+fi
+[ $# -eq 1 ] || usage
+case "$1" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) usage ;;
+esac
+if [ $list = yes ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -12,7 +12,7 @@ mapfile -t cxx < <(git ls-files '*.cpp' '*.h' '*.c')
 echo "lint: clang-format on ${#cxx[@]} files"
 clang-format --dry-run -Werror "${cxx[@]}" || failed+=(clang-format)
 
-mapfile -t scripts < <(git ls-files 'scripts/*.sh' 'tests/e2e/*.sh' 'tests/golden/*.sh' '.ci/*')
+mapfile -t scripts < <(git ls-files 'scripts/*.sh' 'tests/e2e/*.sh' 'tests/golden/*.sh' 'tests/sanitizer/*.sh' '.ci/*')
 echo "lint: shellcheck on ${#scripts[@]} scripts"
 shellcheck -x "${scripts[@]}" || failed+=(shellcheck)
 

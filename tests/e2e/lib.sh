@@ -3,6 +3,10 @@
 # xdotool, looked at through screenshots. Source it; the first argument of a test is the binary.
 set -euo pipefail
 
+# Run by hand from a desktop's terminal, a test still talks to nothing of that desktop's: the X
+# server is its own (start_x), and the launcher gets no session bus of the desktop's.
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
 MERRY_BIN=$(readlink -f "${1:?usage: test_x.sh path/to/merry20}")
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/merry-e2e.XXXXXX")
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -22,6 +22,14 @@ readme_script() {
     on { print }' "$README"
 }
 
+# The README says how each program of its recipes is ended (fceux takes no Esc).
+flat=$(tr '\n' ' ' <"$README" | tr -s ' ')
+# shellcheck disable=SC2016  # the backticks are the README's, not a command
+for way in 'fceux with Ctrl+Q (Esc does nothing there)' 'MAME with Esc' 'DOSBox with its program' \
+  'nInvaders with `q`'; do
+  [[ "$flat" == *"$way"* ]] || fail "the README does not say how to end a game: \"$way\""
+done
+
 export HOME="$E2E_DIR/home"
 mkdir -p "$HOME" "$E2E_DIR/bin" "$E2E_DIR/work" "$E2E_DIR/ran"
 for program in supertux2 mame fceux; do

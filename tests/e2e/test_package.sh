@@ -39,6 +39,12 @@ appstreamcli validate --no-net "$metainfo" >"$E2E_DIR/appstream.log" ||
 grep -q "<launchable type=\"desktop-id\">merry20.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not name the desktop entry"
 LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man6/merry20.6.gz" 2>/dev/null | grep -q -- '--directory DIR' || fail "the manual page lacks --directory"
+# The page fits a terminal of 80 columns: man's warnings (a table wider than the line) are
+# what lintian reports too.
+man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/merry20.6.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "the manual page draws warnings: $man_warnings"
+# The launcher starts in a window: the texts that describe it do not call it full-screen.
+grep -qi 'full-screen' "$metainfo" && fail "the metadata calls the launcher full-screen"
 
 # The package, as `make package` builds it, into a folder of its own.
 pkg="$E2E_DIR/pkg"
@@ -56,6 +62,8 @@ for library in libc6 libstdc++6 libsdl2-2.0-0; do
   [[ "$depends" == *"$library "* ]] || fail "the package does not depend on $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package is not in the x11 section"
+dpkg-deb -f "$deb" Description | grep -qi 'full-screen' && fail "the package's description calls the launcher full-screen"
+dpkg-deb -f "$deb" Description | grep -q 'in a window or full' || fail "the package's description does not say it starts in a window"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$E2E_DIR/lintian.log" 2>&1 ||
   { cat "$E2E_DIR/lintian.log" >&2; fail "lintian reports errors"; }
 grep '^E:' "$E2E_DIR/lintian.log" && fail "lintian reports errors"

@@ -227,6 +227,7 @@ class WindowPadsTest : public testing::Test {
 constexpr auto kA = SDL_CONTROLLER_BUTTON_A;
 constexpr auto kB = SDL_CONTROLLER_BUTTON_B;
 constexpr auto kUp = SDL_CONTROLLER_BUTTON_DPAD_UP;
+constexpr auto kDown = SDL_CONTROLLER_BUTTON_DPAD_DOWN;
 constexpr auto kBack = SDL_CONTROLLER_BUTTON_BACK;
 constexpr auto kStart = SDL_CONTROLLER_BUTTON_START;
 
@@ -240,8 +241,8 @@ TEST_F(WindowPadsTest, APadPluggedInAfterTheStartChoosesGameTwoOfFive) {
     SDL_Joystick* pad = win.Plug();
     ASSERT_EQ(win.w.pads.open.size(), 1u);
     win.Press(pad, kA);  // "any other key": the choose dialog
-    win.Press(pad, kUp);
-    win.Press(pad, kUp);
+    win.Press(pad, kDown);
+    win.Press(pad, kDown);
     win.Press(pad, kA);  // the number
     win.Press(pad, kA);  // yes
     EXPECT_TRUE(win.PumpUntil([&] { return win.ended; }, 5000));
@@ -260,11 +261,11 @@ TEST_F(WindowPadsTest, GameThreeIsRemovedAnsweringNoThenYes) {
     SDL_Joystick* pad = win.Plug();  // plugged in before the start
     win.StartLauncher();
     win.Type("t");  // the remove dialog has no pad button of its own
-    for (int step = 0; step < 3; ++step) win.Press(pad, kUp);
+    for (int step = 0; step < 3; ++step) win.Press(pad, kDown);
     win.Press(pad, kA);
     win.Press(pad, kB);  // n: asked for the number again, nothing removed
     EXPECT_EQ(FileBytes(kCatalogueFileName), Catalogue(5));
-    for (int step = 0; step < 3; ++step) win.Press(pad, kUp);
+    for (int step = 0; step < 3; ++step) win.Press(pad, kDown);
     win.Press(pad, kA);
     win.Press(pad, kA);  // y
     EXPECT_TRUE(win.PumpUntil([&] { return FileBytes(kCatalogueFileName) == kept; }, 3000))
@@ -278,8 +279,8 @@ TEST_F(WindowPadsTest, APadUnpluggedInADialogLosesNothingAndItsHeldDirectionStop
     win.StartLauncher();
     SDL_Joystick*& first = win.Plug();
     win.Press(first, kA);
-    win.Press(first, kUp);
-    win.Hold(first, kUp, true);  // 2, and held as it goes
+    win.Press(first, kDown);
+    win.Hold(first, kDown, true);  // 2, and held as it goes
     win.Pump(100);
     win.Unplug(first);
     win.Pump(1500);  // a repeat would have stepped on
@@ -300,8 +301,8 @@ TEST_F(WindowPadsTest, TwoPadsAtOnceActAsOne) {
     win.StartLauncher();
     ASSERT_EQ(win.w.pads.open.size(), 2u);
     win.Press(one, kA);
-    win.Press(two, kUp);
-    win.Press(one, kUp);
+    win.Press(two, kDown);
+    win.Press(one, kDown);
     win.Press(two, kA);
     win.Press(one, kA);
     EXPECT_TRUE(win.PumpUntil([&] { return win.ended; }, 5000));

@@ -1,5 +1,8 @@
 // The add dialog: its prompts, the answers, Esc in each field, the appended record and the full
 // catalogue.
+#include <fstream>
+#include <string>
+
 #include "catalogue_fixture.h"
 
 namespace catalogue_test {
@@ -35,6 +38,23 @@ TEST_F(AddGameTest, AsksForNameThenPathThenConfirmationAtTheirPlaces) {
   EXPECT_EQ(Text(18, 5, 72),
             "Use the (<-) backspace Key to Delete Characters.   Press Esc Key to Quit");
   EXPECT_EQ(Row(17), "") << "the rest of the work area is cleared";
+}
+
+// The dialog's words are those of the DOS days; the README quotes them as the dialog shows them
+// and says what goes in the field instead.
+TEST_F(AddGameTest, TheReadmeQuotesThePromptsAsShownAndSaysACommandLineGoesThere) {
+  Open("");
+  Type("Doom<Enter>");
+  ASSERT_TRUE(RunUntilKeysRunOut([&] { Add(); }));
+  std::ifstream file(MERRY_README);
+  ASSERT_TRUE(file) << MERRY_README;
+  // The README's text with each run of blanks and line ends read as one blank.
+  std::string readme, word;
+  while (file >> word) readme += word + " ";
+  for (const std::string& shown : {Text(9, 15, 54), Text(14, 5, 29)}) {
+    EXPECT_NE(readme.find("\"" + shown + "\""), std::string::npos) << shown;
+  }
+  EXPECT_NE(readme.find("what goes in its field is a shell command line"), std::string::npos);
 }
 
 TEST_F(AddGameTest, AConfirmedGameIsAppendedAfterTheLastRecord) {

@@ -1,4 +1,4 @@
-// The dialogs driven from a gamepad: up and down step a game number through the listed games,
+// The dialogs driven from a gamepad: down and up step a game number through the listed games,
 // A and B answer y/n questions, B leaves the add dialog; the pad's keys act exactly as the keys
 // they stand for would have been typed.
 #include <filesystem>
@@ -24,23 +24,27 @@ class PadDialogTest : public CatalogueTest {
   }
 };
 
-TEST_F(PadDialogTest, UpAndDownStepTheNumberThroughTheListedGamesWrappingAtBothEnds) {
+// The list reads from the top: down is the next game (1, 2, 3 ...), up the one before.
+TEST_F(PadDialogTest, DownAndUpStepTheNumberThroughTheListedGamesWrappingAtBothEnds) {
   struct Case {
     const char* keys;
     const char* field;
   };
   const Case cases[] = {
-      {"<pad:up>", "1 "},
-      {"<pad:up><pad:up>", "2 "},
-      {"<pad:down>", "5 "},
-      {"<pad:down><pad:down>", "4 "},
-      {"<pad:up><pad:up><pad:up><pad:up><pad:up><pad:up>", "1 "},
-      {"<pad:up><pad:down>", "5 "},
-      {"<pad:down><pad:up>", "1 "},
-      {"7<pad:up>", "1 "},    // no number of the list: up begins at the first
-      {"3<pad:down>", "2 "},  // a typed number is stepped from
-      {"3<pad:x>", "3 "},     // the other buttons leave the field as it is
-      {"<Up><Down>", "  "},   // the keyboard's arrows stay refused
+      {"<pad:down>", "1 "},
+      {"<pad:down><pad:down>", "2 "},
+      {"<pad:down><pad:down><pad:down>", "3 "},
+      {"<pad:up>", "5 "},
+      {"<pad:up><pad:up>", "4 "},
+      {"<pad:down><pad:down><pad:down><pad:down><pad:down><pad:down>", "1 "},
+      {"<pad:down><pad:up>", "5 "},
+      {"<pad:up><pad:down>", "1 "},
+      {"7<pad:down>", "1 "},  // no number of the list: down begins at the first
+      {"7<pad:up>", "5 "},    // and up at the last
+      {"3<pad:down>", "4 "},  // a typed number is stepped from
+      {"3<pad:up>", "2 "},
+      {"3<pad:x>", "3 "},    // the other buttons leave the field as it is
+      {"<Up><Down>", "  "},  // the keyboard's arrows stay refused
   };
   for (const Case& k : cases) {
     Open(5);
@@ -53,7 +57,7 @@ TEST_F(PadDialogTest, UpAndDownStepTheNumberThroughTheListedGamesWrappingAtBothE
 TEST_F(PadDialogTest, ASteppedNumberLeavesTheScreenAndSoundAsTypingItWould) {
   Open(12);
   std::vector<uint8_t> stepped, typed;
-  Type("<pad:down><pad:down><pad:down>");  // 12, 11, 10: two digits rubbed out each time
+  Type("<pad:up><pad:up><pad:up>");  // 12, 11, 10: two digits rubbed out each time
   LookAfterLastKey(0.05, [&] { stepped = ShownPage(); });
   ASSERT_TRUE(RunUntilKeysRunOut([&] { Choose(); }));
   const int steppedBeeps = Beeps();
@@ -75,7 +79,7 @@ TEST_F(PadDialogTest, GameTwoOfFiveIsChosenWithThePadAlone) {
                  Record("Five", "touch ran5"));
   InTestFolder([&] {  // the game runs in the launcher's working folder
     ShowMenu();
-    Type("<pad:up><pad:up><pad:a><pad:a>");
+    Type("<pad:down><pad:down><pad:a><pad:a>");
     EXPECT_TRUE(Choose());
     EXPECT_TRUE(std::filesystem::exists(Here("ran2")));
     EXPECT_FALSE(std::filesystem::exists(Here("ran1")));
@@ -86,9 +90,9 @@ TEST_F(PadDialogTest, BAnswersNoAndAAnswersYesInTheRemoveDialog) {
   Open(5);
   const std::string kept = NumberedRecords(2) + Record("Game 4", "run4") + Record("Game 5", "run5");
   std::string answerAfterNo;
-  Type("<pad:up><pad:up><pad:up><pad:a><pad:b>");
+  Type("<pad:down><pad:down><pad:down><pad:a><pad:b>");
   LookAfterLastKey(0.05, [&] { answerAfterNo = Text(5, 60, 2); });
-  Type("<pad:up><pad:up><pad:up><pad:a><pad:a>");
+  Type("<pad:down><pad:down><pad:down><pad:a><pad:a>");
   RemoveGameDialog(c, catalogue);
   EXPECT_EQ(answerAfterNo, "  ") << "n asks for the number again, the field empty";
   EXPECT_EQ(CatalogueOnDisk(), kept);
@@ -157,7 +161,7 @@ TEST_F(PadDialogTest, AHeldDownStepsOnAtTheKeyboardsPace) {
   Open(12);
   std::string field;
   // Pressed at 0.1 s (12), repeats at 0.6, 0.7, 0.8 and 0.9 s, released at 0.95 s.
-  Type("<pad-down:down><wait:0.75><pad-up:down>");
+  Type("<pad-down:up><wait:0.75><pad-up:up>");
   LookAfterLastKey(0.0, [&] { field = Text(22, 36, 2); });
   EXPECT_TRUE(RunUntilKeysRunOut([&] { Choose(); }));
   EXPECT_EQ(field, "8 ");

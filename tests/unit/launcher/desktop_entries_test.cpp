@@ -388,7 +388,7 @@ TEST(DesktopEntriesDecision, AGameFoundTwiceIsAddedOnce) {
 
 TEST(DesktopEntriesDebianGames, AreFoundWithTheirCommands) {
   const fs::path folder = "/usr/share/applications";
-  ASSERT_TRUE(fs::exists(folder / "ltris.desktop")) << "run scripts/install-deps.sh";
+  ASSERT_TRUE(fs::exists(folder / "ltris.desktop")) << "run scripts/install-deps.sh test";
   std::vector<std::string> seen;
   for (const InstalledGame& g : FindInstalledGames(ApplicationFolders("", "", "/usr/share"))) {
     if (g.desktopFileId.starts_with("org.chocolate_doom.") ||

@@ -348,7 +348,7 @@ TEST_F(LauncherRunTest, ClosingTheWindowAtAnyMomentEndsCleanlyWithTheCatalogueWh
 namespace catalogue_test {
 namespace {
 
-// The README's way to choose a game from the couch: A opens the choose dialog, up steps to the
+// The README's way to choose a game from the couch: A opens the choose dialog, down steps to the
 // number, A takes it and A says yes; Start opens the dialog as A does.
 class PadChoiceTest : public LauncherRunTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -356,7 +356,7 @@ TEST_P(PadChoiceTest, AGameIsChosenFromTheMenuWithThePadAlone) {
   InTestFolder([&] {
     WriteCatalogue(Record("One", "touch ran1") + Record("Two", "touch ran2") +
                    Record("Three", "touch ran3"));
-    Type(std::string("<wait:1>") + GetParam() + "<pad:up><pad:up><pad:a><pad:a>");
+    Type(std::string("<wait:1>") + GetParam() + "<pad:down><pad:down><pad:a><pad:a>");
     const HeadlessResult result = RunLauncherWith("");
     EXPECT_TRUE(result.restartRequested);
     EXPECT_TRUE(std::filesystem::exists(Here("ran2")));
