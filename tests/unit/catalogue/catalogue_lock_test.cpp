@@ -1,5 +1,5 @@
 // The catalogue file used on its own, with no console: the lock's wait through the caller's
-// callbacks, a file system that cannot lock folders, and a link pointed elsewhere while the lock
+// callbacks, a file system that cannot lock files, and a link pointed elsewhere while the lock
 // is taken.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -71,7 +71,7 @@ class CatalogueLockTest : public ::testing::Test {
   CatalogueFile file;
 };
 
-TEST_F(CatalogueLockTest, WithoutFolderLocksTheChangeGoesAheadAndSaysSoOnce) {
+TEST_F(CatalogueLockTest, WithoutFileLocksTheChangeGoesAheadAndSaysSoOnce) {
   for (const int unsupported : {ENOLCK, EOPNOTSUPP}) {
     WriteFileBytes(At(kCatalogueFileName), Record("Doom", "doom"));
     CatalogueFile fresh;
@@ -82,13 +82,13 @@ TEST_F(CatalogueLockTest, WithoutFolderLocksTheChangeGoesAheadAndSaysSoOnce) {
     ASSERT_FALSE(OpenCatalogueFile(fresh).failed());
     testing::internal::CaptureStderr();
     const CatalogueOutcome<Appended> added = AppendEntry(fresh, Entry("Quake", "quake"));
-    const CatalogueError removed = RemoveEntry(fresh, SeenEntry{1, Entry("Doom", "doom")});
+    const CatalogueError removed = RemoveEntry(fresh, SeenEntry{1, Entry("Doom", "doom")}).error;
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(added.error.failed()) << added.error.detail;
     EXPECT_FALSE(removed.failed()) << removed.detail;
     EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake")) << unsupported;
-    const std::string said = "merry20: the folder " + fs::canonical(At(".")).string() +
-                             " cannot be locked (" + std::strerror(unsupported) +
+    const std::string said = "merry20: " + fs::canonical(At(".")).string() + "/" +
+                             kLockFileName + " cannot be locked (" + std::strerror(unsupported) +
                              "): the catalogue is changed without the lock";
     EXPECT_EQ(errors.find(said), 0U) << errors;
     EXPECT_EQ(errors.find("merry20:", 1), std::string::npos) << "said once: " << errors;
@@ -158,9 +158,11 @@ TEST_F(CatalogueLockTest, ALinkPointedElsewhereWhileTheLockIsTakenIsFollowedToIt
     fs::create_symlink("a/cat", At(kCatalogueFileName));
     ASSERT_FALSE(OpenCatalogueFile(file).failed());
     std::vector<std::string> locked;
-    lockBehaviour = [&](int folder) {
-      locked.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(folder)).filename());
-      if (locked.size() > 1) return TryFolderLock(folder);
+    lockBehaviour = [&](int lockFile) {
+      const fs::path held = fs::read_symlink("/proc/self/fd/" + std::to_string(lockFile));
+      EXPECT_EQ(held.filename(), ".cat.merry20-lock");
+      locked.push_back(held.parent_path().filename());
+      if (locked.size() > 1) return TryChangeLock(lockFile);
       fs::remove(At(kCatalogueFileName));
       fs::create_symlink("b/cat", At(kCatalogueFileName));
       return moved.firstTry;
@@ -172,7 +174,8 @@ TEST_F(CatalogueLockTest, ALinkPointedElsewhereWhileTheLockIsTakenIsFollowedToIt
     EXPECT_EQ(Bytes("b/cat"), Record("Tetris", "tetris") + Record("Quake", "quake")) << moved.what;
     EXPECT_EQ(added.value.gameCount, 2);
     // b's lock was really taken, and let go with the change.
-    const int b = open(At("b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int b = open(At("b/.cat.merry20-lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(b, 0);
     EXPECT_EQ(flock(b, LOCK_EX | LOCK_NB), 0);
     close(b);
   }
@@ -182,11 +185,11 @@ TEST_F(CatalogueLockTest, ALinkPointedElsewhereWhileTheLockIsTakenIsFollowedToIt
 // working in the folder above it.
 TEST_F(CatalogueLockTest, TheFileIsTheOneOfTheGivenFolderNotOfTheCurrentDirectory) {
   CheckInFolder(dir.path(), [&] {
-    lockBehaviour = TryFolderLock;
+    lockBehaviour = TryChangeLock;
     ASSERT_FALSE(OpenCatalogueFile(file).failed());
     ASSERT_FALSE(AppendEntry(file, Entry("Doom", "doom")).error.failed());
     ASSERT_FALSE(AppendEntry(file, Entry("Quake", "quake")).error.failed());
-    ASSERT_FALSE(RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).failed());
+    ASSERT_FALSE(RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).error.failed());
     EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake"));
     EXPECT_EQ(ReadEntry(file, 1).value.name, Entry("Quake", "quake").name);
   });
