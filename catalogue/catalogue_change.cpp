@@ -57,9 +57,9 @@ struct ChangeLock {
     locked = -1;
   }
 
-  int folder = -1;    // the folder that holds the file the name leads to
-  int lockFile = -1;  // the lock file, -1 where none could be made
-  int locked = -1;    // what the lock is taken on: the lock file or the catalogue
+  int folder = -1;         // the folder that holds the file the name leads to
+  int lockFile = -1;       // the lock file, -1 where none could be made
+  int locked = -1;         // what the lock is taken on: the lock file or the catalogue
   std::string base;        // the file's name in `folder`
   std::string target;      // the file the catalogue's name leads to, as a whole path
   std::string folderPath;  // the folder that holds it
@@ -504,4 +504,3 @@ CatalogueOutcome<Removed> RemoveEntry(CatalogueFile& file, const std::optional<S
   done.error = RewriteWithout(file, seen, done.value);
   return done;
 }
-

@@ -163,8 +163,7 @@ NameOpen OpenCatalogueName(const CatalogueFile& file, int access) {
       opened.fd = openat(walk.folder, walk.last.c_str(), flags, 0666);
     } while (opened.fd < 0 && errno == EINTR);
     opened.error = opened.fd < 0 ? errno : 0;
-    const bool changedMeanwhile =
-        (opened.error == EEXIST && !there) || opened.error == ELOOP;
+    const bool changedMeanwhile = (opened.error == EEXIST && !there) || opened.error == ELOOP;
     if (!changedMeanwhile || attempt == 3) return opened;
   }
 }

@@ -163,7 +163,8 @@ PathWalk WalkPath(int start, const std::string& path) {
       return walk;
     }
     // A folder on the way; a link put in its place since the look is looked at again.
-    const int next = openat(walk.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        openat(walk.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ELOOP && ++links <= kMostLinks) {
       parts.push_back(part);
       continue;

@@ -18,10 +18,10 @@ struct PathWalk {
   ~PathWalk();
 
   int folder = -1;
-  std::string last = ".";  // the last part, no link (or missing): "." or ".." for a folder itself
-  bool missing = false;    // nothing of that name in `folder`
-  int error = 0;           // a part on the way could not be looked at or entered (errno)
-  bool link = false;       // a link was followed on the way
+  std::string last = ".";   // the last part, no link (or missing): "." or ".." for a folder itself
+  bool missing = false;     // nothing of that name in `folder`
+  int error = 0;            // a part on the way could not be looked at or entered (errno)
+  bool link = false;        // a link was followed on the way
   bool openFolder = false;  // a link followed lies in a sticky folder anyone may write to
   // The sticky-folder rule, for every use: the link it would not follow. The walk stops there.
   std::string refusal;

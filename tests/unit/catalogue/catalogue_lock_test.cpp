@@ -87,8 +87,8 @@ TEST_F(CatalogueLockTest, WithoutFileLocksTheChangeGoesAheadAndSaysSoOnce) {
     EXPECT_FALSE(added.error.failed()) << added.error.detail;
     EXPECT_FALSE(removed.failed()) << removed.detail;
     EXPECT_EQ(Bytes(kCatalogueFileName), Record("Quake", "quake")) << unsupported;
-    const std::string said = "merry20: " + fs::canonical(At(".")).string() + "/" +
-                             kLockFileName + " cannot be locked (" + std::strerror(unsupported) +
+    const std::string said = "merry20: " + fs::canonical(At(".")).string() + "/" + kLockFileName +
+                             " cannot be locked (" + std::strerror(unsupported) +
                              "): the catalogue is changed without the lock";
     EXPECT_EQ(errors.find(said), 0U) << errors;
     EXPECT_EQ(errors.find("merry20:", 1), std::string::npos) << "said once: " << errors;

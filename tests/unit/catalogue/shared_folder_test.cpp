@@ -2,6 +2,7 @@
 // planted by another user in a sticky folder anyone may write to, a catalogue with hard links in
 // other folders. What another user does must neither cost a file nor hang the launcher.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,8 +81,8 @@ class ForeignLock {
     bool reached = false;
     for (int i = 0; i < 500 && !reached; ++i) {
       const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      const bool taken =
-          fd >= 0 && flock(fd, (shared_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      const bool taken = fd >= 0 && flock(fd, (shared_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 &&
+                         errno == EWOULDBLOCK;
       if (fd >= 0) close(fd);
       reached = taken == held;
       if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -243,6 +244,56 @@ TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDang
       << add.errors;
   EXPECT_TRUE(Contains(add.errors, "File not found in AddGameDialog (error 53)")) << add.errors;
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// --- Another user's link in another user's folder ---
+
+// As root: a folder of the user nobody's (att) holding att's link MERRYMKR.DAT to a file of the
+// user 65533's (vic), who runs the launcher there. The menu lists vic's file; the dialogs' changes
+// are refused with the error report, and the file stays as it was, whatever the folder's mode.
+TEST(OtherUsersLinkTest, TheDialogsNeverChangeTheUsersFileThroughIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give folders and links to other users";
+  for (const mode_t mode : {0755, 0777}) {
+    TempDirectory dir;
+    chmod(dir.path().c_str(), 0755);
+    const fs::path vic = dir.Here("vic"), att = dir.Here("att");
+    fs::create_directory(vic);
+    fs::create_directory(att);
+    WriteFileBytes(vic / "secret.txt", NumberedRecords(2));
+    ASSERT_EQ(chown(vic.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(chown((vic / "secret.txt").c_str(), 65533, 65533), 0);
+    ASSERT_EQ(chmod((vic / "secret.txt").c_str(), 0600), 0);
+    ASSERT_EQ(chown(att.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(att.c_str(), mode), 0);
+    fs::create_symlink(vic / "secret.txt", att / kCatalogueFileName);
+    ASSERT_EQ(lchown((att / kCatalogueFileName).c_str(), 65534, 65534), 0);
+    for (const char* keys :
+         {"aX<Enter>x<Enter>y<Enter><wait:1>k", "t1<Enter>y<Enter><wait:1>k", "<wait:0.5>q"}) {
+      const ChildRun run = RunInFolder(att, [&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65533) != 0 || setuid(65533) != 0) return 1;
+        Console c;
+        Headless h;
+        h.keys = ParseKeyScript(keys);
+        h.untilPeriod = SecondsToPeriods(60);
+        std::string listed;
+        h.atPeriod.emplace_back(SecondsToPeriods(0.05),
+                                [&](const Frame&) { listed = RowText(c, 5).substr(2, 12); });
+        const int status = RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
+        return listed == " 1 .) Game 1" ? status : 2;
+      });
+      const bool quit = keys[1] == 'w';
+      EXPECT_EQ(run.status, quit ? 0 : 255) << mode << ", " << keys << "\n" << run.errors;
+      if (quit) continue;
+      EXPECT_TRUE(Contains(run.errors, "the link " + fs::canonical(att).string() +
+                                           "/MERRYMKR.DAT belongs to nobody (uid 65534) and "
+                                           "leads to something of user 65533"))
+          << run.errors;
+      EXPECT_TRUE(Contains(run.errors, "Permission denied in")) << run.errors;
+      EXPECT_EQ(ReadFileBytes(vic / "secret.txt"), NumberedRecords(2)) << mode << ", " << keys;
+      EXPECT_EQ(std::distance(fs::directory_iterator(vic), fs::directory_iterator()), 1)
+          << "nothing beside vic's file";
+    }
+  }
 }
 
 // --- A catalogue with hard links ---
