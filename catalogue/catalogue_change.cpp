@@ -88,6 +88,12 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   if (fstat(file.fd, &catalogue) != 0) return FileError(file, errno);
   const mode_t mode = LockFileMode(catalogue);
   const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Looked at first: opening a device or a FIFO can itself do harm or wait.
+  struct stat there {};
+  if (fstatat(lock.folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    return NotARegularFile(there, ShownPath(lock.lockPath));
+  }
   bool made = true;
   int fd = -1;
   do {
@@ -120,8 +126,14 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return FileError(file, errno);
   if (!S_ISREG(st.st_mode)) return NotARegularFile(st, ShownPath(lock.lockPath));
-  // The mode asked for, whatever the umask took away.
-  if (made && fchmod(fd, mode) != 0) return FileError(file, errno);
+  if (made) {
+    // The catalogue's group, so that the others who write it through their group may open the
+    // lock file too; then the mode asked for, whatever the umask took away.
+    if (fchown(fd, static_cast<uid_t>(-1), catalogue.st_gid) != 0 && errno != EPERM) {
+      return FileError(file, errno);  // EPERM: not a member; the lock file keeps this user's
+    }
+    if (fchmod(fd, mode) != 0) return FileError(file, errno);
+  }
   lock.locked = fd;
   return {};
 }
