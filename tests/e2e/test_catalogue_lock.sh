@@ -72,7 +72,8 @@ sleep 0.5
 press_last "$win" q
 expect_exit 0
 cmp -s "$work/MERRYMKR.DAT" "$E2E_DIR/before" || fail "the catalogue changed"
-[ "$(ls -A "$work" | tr '\n' ' ')" = ".MERRYMKR.DAT.merry20-lock MERRYMKR.DAT " ] ||
+[ "$(find "$work" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" = \
+  ".MERRYMKR.DAT.merry20-lock MERRYMKR.DAT " ] ||
   fail "files beside the catalogue: $(ls -A "$work")"
 kill -KILL -- "-$HOLDER" 2>/dev/null || true
 

@@ -59,7 +59,8 @@ for mode in 755 777; do
   keeps_secret "--remove in a folder of mode $mode"
   vic_runs 0 -C "$planted" --list
   [ "$(cat "$OUT")" = "1"$'\t'"Vic's own"$'\t'"private" ] || fail "not listed: $(cat "$OUT")"
-  [ -z "$(ls -A "$HOME_VIC" | grep -v '^secret.txt$')" ] || fail "files beside the secret"
+  [ "$(find "$HOME_VIC" -mindepth 1 -maxdepth 1 -printf '%f ')" = "secret.txt " ] ||
+    fail "files beside the secret: $(ls -A "$HOME_VIC")"
 done
 # att's link to att's own catalogue, which vic may write: changed as any shared catalogue.
 shared="$E2E_DIR/t755/shared"
