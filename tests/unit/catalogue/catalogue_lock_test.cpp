@@ -3,9 +3,11 @@
 // is taken.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -194,6 +196,66 @@ TEST_F(CatalogueLockTest, TheFileIsTheOneOfTheGivenFolderNotOfTheCurrentDirector
     EXPECT_EQ(ReadEntry(file, 1).value.name, Entry("Quake", "quake").name);
   });
   EXPECT_FALSE(fs::exists(dir.Here(kCatalogueFileName)));
+}
+
+}  // namespace
+}  // namespace catalogue_test
+
+namespace catalogue_test {
+namespace {
+
+// What is found in the lock file's place: never locked through a link, never opened unless a
+// regular file, and a lock file this user cannot write is a clear error. The catalogue stays.
+struct LockFileCase {
+  const char* what;
+  std::function<void(const fs::path& lockFile)> put;
+  const char* said;  // in the error's detail
+  bool asNobody;     // run by another user than the lock file's
+};
+
+TEST(LockFileTest, WhatIsInTheLockFilesPlaceIsNeverLockedThroughOrForced) {
+  const LockFileCase kCases[] = {
+      {"a link to a file of the user's",
+       [](const fs::path& at) { fs::create_symlink(at.parent_path() / "mine", at); },
+       "is a link, and a lock is never taken through one", false},
+      {"a link that leads nowhere",
+       [](const fs::path& at) { fs::create_symlink(at.parent_path() / "made", at); },
+       "is a link, and a lock is never taken through one", false},
+      {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0666); },
+       "Not a regular file but a FIFO", false},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "Is a directory", false},
+      {"another user's lock file", [](const fs::path& at) { WriteFileBytes(at, ""); },
+       "cannot be opened for writing (Permission denied), so the catalogue cannot be changed",
+       true},
+  };
+  for (const LockFileCase& lockCase : kCases) {
+    if (lockCase.asNobody && geteuid() != 0) continue;  // the lock file must be another's
+    TempDirectory dir;
+    chmod(dir.path().c_str(), 0777);
+    WriteCatalogue(dir.path(), Record("Doom", "doom"));
+    chmod(dir.Here(kCatalogueFileName).c_str(), 0666);
+    WriteFileBytes(dir.Here("mine"), "mine");
+    const fs::path lockFile = dir.Here(kLockFileName);
+    lockCase.put(lockFile);
+    if (fs::is_regular_file(fs::symlink_status(lockFile))) chmod(lockFile.c_str(), 0600);
+    const ChildRun run = RunInChild([&] {
+      if (lockCase.asNobody && !BecomeUnprivileged()) return 1;
+      CatalogueFile file;
+      file.folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      file.wait = {nullptr, [](void*) { return 0.0; }, [](void*, double) { return true; }};
+      if (OpenCatalogueFile(file).failed()) return 2;
+      const CatalogueError added = AppendEntry(file, Entry("Quake", "quake")).error;
+      const CatalogueError removed = RemoveEntry(file, SeenEntry{1, Entry("Doom", "doom")}).error;
+      std::fprintf(stderr, "%s\n%s\n", added.detail.c_str(), removed.detail.c_str());
+      return added.failed() && removed.failed() && !added.lockBusy ? 0 : 3;
+    });
+    EXPECT_EQ(run.status, 0) << lockCase.what << ": 1 no other user, 2 not opened, 3 changed\n"
+                             << run.errors;
+    EXPECT_NE(run.errors.find(lockCase.said), std::string::npos) << lockCase.what << run.errors;
+    EXPECT_EQ(CatalogueOnDisk(dir.path()), Record("Doom", "doom")) << lockCase.what;
+    EXPECT_EQ(ReadFileBytes(dir.Here("mine")), "mine") << lockCase.what;
+    EXPECT_FALSE(fs::exists(dir.Here("made"))) << lockCase.what;
+  }
 }
 
 }  // namespace
