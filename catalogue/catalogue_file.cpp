@@ -128,6 +128,38 @@ CatalogueError CheckCatalogueLinks(const CatalogueFile& file) {
   return CatalogueProblem(file, kPermissionDenied, refusal);
 }
 
+namespace {
+
+// Opens the file the walk ended at, as no link. False when what was looked at changed meanwhile
+// and the name is to be walked again.
+bool OpenWalkedName(const CatalogueFile& file, const PathWalk& walk, int access, NameOpen& opened) {
+  // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
+  struct stat st {};
+  const bool there = fstatat(walk.folder, walk.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISLNK(st.st_mode)) {  // put there since the walk
+    opened.error = ELOOP;
+    return false;
+  }
+  if (there && !S_ISREG(st.st_mode)) {
+    opened.refused = NotARegularFile(st, ReportedName(file));
+    return true;
+  }
+  // The walk followed every link: the file is opened in the folder it ended in, as no link, so a
+  // link put in its place meanwhile is walked again and meets the rules.
+  int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  if (!there && (access & O_CREAT) != 0) flags |= O_EXCL;
+  // Never made through a link that leads nowhere in a folder where anyone may have put it.
+  opened.notCreated = !there && walk.link && walk.openFolder && (access & O_CREAT) != 0;
+  if (opened.notCreated) flags &= ~O_CREAT;
+  do {
+    opened.fd = openat(walk.folder, walk.last.c_str(), flags, 0666);
+  } while (opened.fd < 0 && errno == EINTR);
+  opened.error = opened.fd < 0 ? errno : 0;
+  return !((opened.error == EEXIST && !there) || opened.error == ELOOP);
+}
+
+}  // namespace
+
 NameOpen OpenCatalogueName(const CatalogueFile& file, int access) {
   NameOpen opened;
   const bool changes = (access & O_ACCMODE) != O_RDONLY;
@@ -145,27 +177,7 @@ NameOpen OpenCatalogueName(const CatalogueFile& file, int access) {
       opened.error = walk.error;
       return opened;
     }
-    // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
-    struct stat st {};
-    const bool there = fstatat(walk.folder, walk.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (there && S_ISLNK(st.st_mode) && attempt < 3) continue;  // put there since the walk
-    if (there && !S_ISREG(st.st_mode)) {
-      opened.refused = NotARegularFile(st, ReportedName(file));
-      return opened;
-    }
-    // The walk followed every link: the file is opened in the folder it ended in, as no link, so
-    // a link put in its place meanwhile is walked again and meets the rules.
-    int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-    if (!there && (access & O_CREAT) != 0) flags |= O_EXCL;
-    // Never made through a link that leads nowhere in a folder where anyone may have put it.
-    opened.notCreated = !there && walk.link && walk.openFolder && (access & O_CREAT) != 0;
-    if (opened.notCreated) flags &= ~O_CREAT;
-    do {
-      opened.fd = openat(walk.folder, walk.last.c_str(), flags, 0666);
-    } while (opened.fd < 0 && errno == EINTR);
-    opened.error = opened.fd < 0 ? errno : 0;
-    const bool changedMeanwhile = (opened.error == EEXIST && !there) || opened.error == ELOOP;
-    if (!changedMeanwhile || attempt == 3) return opened;
+    if (OpenWalkedName(file, walk, access, opened) || attempt == 3) return opened;
   }
 }
 

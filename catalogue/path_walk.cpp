@@ -101,6 +101,53 @@ bool FollowLink(PathWalk& walk, std::vector<std::string>& parts, const std::stri
   return true;
 }
 
+// Goes into the folder `part` of the walk's folder on the way; a link put in its place since the
+// look is looked at again. False when the walk ends here.
+bool EnterFolder(PathWalk& walk, std::vector<std::string>& parts, const std::string& part,
+                 int& links) {
+  const int next = openat(walk.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0 && errno == ELOOP && ++links <= kMostLinks) {
+    parts.push_back(part);
+    return true;
+  }
+  if (next < 0) {
+    walk.last = part;
+    walk.error = errno;
+    return false;
+  }
+  ReplaceFolder(walk, next);
+  return true;
+}
+
+// Takes the next part of the walk: false when the walk ends with it.
+bool WalkPart(PathWalk& walk, std::vector<std::string>& parts, int& links) {
+  const std::string part = std::move(parts.back());
+  parts.pop_back();
+  const bool final = parts.empty();
+  if (part == "." && !final) return true;
+  struct stat st {};
+  if (fstatat(walk.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    walk.last = part;
+    walk.missing = final && errno == ENOENT;
+    if (!walk.missing) walk.error = errno;
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (++links > kMostLinks) {
+      walk.error = ELOOP;
+      return false;
+    }
+    if (!FollowLink(walk, parts, part, st)) return false;
+    if (parts.empty()) parts.push_back(".");  // a link to "/"
+    return true;
+  }
+  if (final) {
+    walk.last = part;
+    return false;
+  }
+  return EnterFolder(walk, parts, part, links);
+}
+
 }  // namespace
 
 PathWalk::PathWalk(PathWalk&& other) noexcept {
@@ -137,44 +184,7 @@ PathWalk WalkPath(int start, const std::string& path) {
   std::vector<std::string> parts;
   PushParts(parts, path);
   int links = 0;
-  while (!parts.empty()) {
-    const std::string part = std::move(parts.back());
-    parts.pop_back();
-    const bool final = parts.empty();
-    if (part == "." && !final) continue;
-    struct stat st {};
-    if (fstatat(walk.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      walk.last = part;
-      walk.missing = final && errno == ENOENT;
-      if (!walk.missing) walk.error = errno;
-      return walk;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (++links > kMostLinks) {
-        walk.error = ELOOP;
-        return walk;
-      }
-      if (!FollowLink(walk, parts, part, st)) return walk;
-      if (parts.empty()) parts.push_back(".");  // a link to "/"
-      continue;
-    }
-    if (final) {
-      walk.last = part;
-      return walk;
-    }
-    // A folder on the way; a link put in its place since the look is looked at again.
-    const int next =
-        openat(walk.folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ELOOP && ++links <= kMostLinks) {
-      parts.push_back(part);
-      continue;
-    }
-    if (next < 0) {
-      walk.last = part;
-      walk.error = errno;
-      return walk;
-    }
-    ReplaceFolder(walk, next);
+  while (!parts.empty() && WalkPart(walk, parts, links)) {
   }
   return walk;
 }

@@ -253,7 +253,7 @@ TEST_F(StickyFolderTest, TheUsersOwnLinkIsFollowedButNeverCreatedThroughWhenDang
 // are refused with the error report, and the file stays as it was, whatever the folder's mode.
 TEST(OtherUsersLinkTest, TheDialogsNeverChangeTheUsersFileThroughIt) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give folders and links to other users";
-  for (const mode_t mode : {0755, 0777}) {
+  for (const mode_t mode : {mode_t{0755}, mode_t{0777}}) {
     TempDirectory dir;
     chmod(dir.path().c_str(), 0755);
     const fs::path vic = dir.Here("vic"), att = dir.Here("att");
