@@ -109,33 +109,39 @@ class ForeignLockTest : public ::testing::Test {
 
 constexpr char kAddKeys[] = "aDoom<Enter>doom<Enter>y<Enter>";  // confirmed 1.3 s in
 
-// Another launcher of the user's holds the lock all along: the add says so on the dialog's line
-// after ten seconds, nothing changed, and the menu stays (q ends the launcher with 0).
-TEST_F(ForeignLockTest, AnAddGivesUpWithinTenSecondsSaysSoOnItsLineAndTheMenuStays) {
+// Another launcher of the user's holds the lock all along: an add or a removal says so on the
+// dialog's line after ten seconds, nothing changed, and the menu stays (q ends the launcher with
+// 0).
+TEST_F(ForeignLockTest, AChangeGivesUpWithinTenSecondsSaysSoOnItsLineAndTheMenuStays) {
   ForeignLock other(dir.Here(kLockFileName), false);
   ASSERT_TRUE(other.held()) << "the other program did not take the lock";
-  std::string line;
-  const ChildRun run = RunLauncherInVirtualTime(
-      dir.path(), std::string(kAddKeys) + "<wait:10.6>k<wait:0.5>q", [&](Console& c, Headless& h) {
-        h.atPeriod.emplace_back(SecondsToPeriods(12.0), [&c, &line](const Frame&) {
-          line = RowText(c, 5).substr(5, kCatalogueBusyMessage.size());
+  for (const char* keys : {kAddKeys, "t1<Enter>y<Enter>"}) {
+    bool shown = false;
+    const ChildRun run = RunLauncherInVirtualTime(
+        dir.path(), std::string(keys) + "<wait:10.6>k<wait:0.5>q", [&](Console& c, Headless& h) {
+          for (double at = 10.0; at < 12.5; at += 0.1) {
+            h.atPeriod.emplace_back(SecondsToPeriods(at), [&c, &shown](const Frame&) {
+              shown = shown || RowText(c, 5).substr(5, kCatalogueBusyMessage.size()) ==
+                                   kCatalogueBusyMessage;
+            });
+          }
+          h.atPeriod.emplace_back(SecondsToPeriods(12.6), [&shown](const Frame&) {
+            if (!shown) std::fprintf(stderr, "never on the dialog's line\n");
+          });
         });
-        h.atPeriod.emplace_back(SecondsToPeriods(12.1), [&line](const Frame&) {
-          if (line != kCatalogueBusyMessage) std::fprintf(stderr, "line 5: [%s]\n", line.c_str());
-        });
-      });
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_TRUE(Contains(run.errors,
-                       "merry20: the catalogue is locked by another program: waiting for the "
-                       "lock on " +
-                           LockFile() + "\n"))
-      << run.errors;
-  EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT: the lock on " + LockFile() +
-                                       " was not free within 10 seconds; nothing was changed\n"))
-      << run.errors;
-  EXPECT_FALSE(Contains(run.errors, "line 5:")) << run.errors;
-  EXPECT_FALSE(Contains(run.errors, "AddGameDialog")) << "no error report: " << run.errors;
-  EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2));
+    EXPECT_EQ(run.status, 0) << keys << "\n" << run.errors;
+    EXPECT_TRUE(Contains(run.errors,
+                         "merry20: the catalogue is locked by another program: waiting for the "
+                         "lock on " +
+                             LockFile() + "\n"))
+        << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "merry20: MERRYMKR.DAT: the lock on " + LockFile() +
+                                         " was not free within 10 seconds; nothing was changed\n"))
+        << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "never on the dialog's line")) << keys << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "Dialog (error")) << "no error report: " << run.errors;
+    EXPECT_EQ(CatalogueOnDisk(dir.path()), NumberedRecords(2));
+  }
 }
 
 TEST_F(ForeignLockTest, ARemovalGoesOnOnceTheLockIsFree) {
