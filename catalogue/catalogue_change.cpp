@@ -133,6 +133,10 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
       return FileError(file, errno);  // EPERM: not a member; the lock file keeps this user's
     }
     if (fchmod(fd, mode) != 0) return FileError(file, errno);
+  } else if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) {
+    // Made when the catalogue had other rights (it was open to more writers, say): narrowed to
+    // those of now, so that a mere reader cannot open it any longer.
+    fchmod(fd, mode);
   }
   lock.locked = fd;
   return {};

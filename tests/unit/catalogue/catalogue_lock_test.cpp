@@ -260,3 +260,48 @@ TEST(LockFileTest, WhatIsInTheLockFilesPlaceIsNeverLockedThroughOrForced) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+namespace catalogue_test {
+namespace {
+
+// The lock file is readable and writable only by the classes that may write the catalogue: made
+// so, and narrowed when the catalogue's rights have narrowed since it was made.
+TEST(LockFileTest, OnlyThoseWhoMayWriteTheCatalogueMayOpenTheLockFile) {
+  struct Case {
+    mode_t catalogue;
+    mode_t lockBefore;  // 0: no lock file yet
+    mode_t lockAfter;
+  };
+  for (const Case& modes : {Case{0644, 0, 0600}, Case{0664, 0, 0660}, Case{0666, 0, 0666},
+                            Case{0444, 0, 0600}, Case{0644, 0666, 0600}, Case{0664, 0606, 0660}}) {
+    TempDirectory dir;
+    WriteCatalogue(dir.path(), Record("Doom", "doom"));
+    chmod(dir.Here(kCatalogueFileName).c_str(), modes.catalogue);
+    if (modes.lockBefore != 0) {
+      WriteFileBytes(dir.Here(kLockFileName), "");
+      chmod(dir.Here(kLockFileName).c_str(), modes.lockBefore);
+    }
+    const ChildRun run = RunInChild([&] {
+      umask(0077);  // the mode is the catalogue's, whatever the umask
+      CatalogueFile file;
+      file.folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      file.wait = {nullptr, [](void*) { return 0.0; }, [](void*, double) { return true; }};
+      if (OpenCatalogueFile(file).failed()) return 1;
+      const CatalogueError added = AppendEntry(file, Entry("Quake", "quake")).error;
+      std::fprintf(stderr, "%s", added.detail.c_str());
+      return added.failed() ? 2 : 0;
+    });
+    if (modes.catalogue == 0444 && geteuid() != 0) {
+      EXPECT_EQ(run.status, 2) << "a catalogue this user may not write";
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.errors;
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.Here(kLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, modes.lockAfter)
+        << std::oct << modes.catalogue << " " << modes.lockBefore;
+  }
+}
+
+}  // namespace
+}  // namespace catalogue_test
