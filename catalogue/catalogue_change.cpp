@@ -80,6 +80,29 @@ std::string ShownPath(const std::string& path) {
   return TextForTerminal(path);
 }
 
+// The open lock file's rights: those of a file just made are set; those of an older one of this
+// user's are narrowed to the catalogue's of now. A regular file only.
+CatalogueError GiveLockFileItsRights(const CatalogueFile& file, const ChangeLock& lock, bool made,
+                                     const struct stat& catalogue) {
+  const mode_t mode = LockFileMode(catalogue);
+  struct stat st {};
+  if (fstat(lock.lockFile, &st) != 0) return FileError(file, errno);
+  if (!S_ISREG(st.st_mode)) return NotARegularFile(st, ShownPath(lock.lockPath));
+  if (made) {
+    // The catalogue's group, so that the others who write it through their group may open the
+    // lock file too; then the mode asked for, whatever the umask took away.
+    if (fchown(lock.lockFile, static_cast<uid_t>(-1), catalogue.st_gid) != 0 && errno != EPERM) {
+      return FileError(file, errno);  // EPERM: not a member; the lock file keeps this user's
+    }
+    if (fchmod(lock.lockFile, mode) != 0) return FileError(file, errno);
+  } else if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) {
+    // Made when the catalogue had other rights (it was open to more writers, say): narrowed to
+    // those of now, so that a mere reader cannot open it any longer.
+    fchmod(lock.lockFile, mode);
+  }
+  return {};
+}
+
 // Opens (or makes) the lock file beside the target, never through a link, a regular file only.
 CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   const std::string name = "." + lock.base + std::string(kLockFileMark);
@@ -123,20 +146,8 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   }
   if (fd < 0) return FileError(file, errno);
   lock.lockFile = fd;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return FileError(file, errno);
-  if (!S_ISREG(st.st_mode)) return NotARegularFile(st, ShownPath(lock.lockPath));
-  if (made) {
-    // The catalogue's group, so that the others who write it through their group may open the
-    // lock file too; then the mode asked for, whatever the umask took away.
-    if (fchown(fd, static_cast<uid_t>(-1), catalogue.st_gid) != 0 && errno != EPERM) {
-      return FileError(file, errno);  // EPERM: not a member; the lock file keeps this user's
-    }
-    if (fchmod(fd, mode) != 0) return FileError(file, errno);
-  } else if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) {
-    // Made when the catalogue had other rights (it was open to more writers, say): narrowed to
-    // those of now, so that a mere reader cannot open it any longer.
-    fchmod(fd, mode);
+  if (CatalogueError error = GiveLockFileItsRights(file, lock, made, catalogue); error.failed()) {
+    return error;
   }
   lock.locked = fd;
   return {};
