@@ -36,7 +36,12 @@ bool AddGameDialog(Console& c, Catalogue& catalogue) {
         StoreField(entry.name, f[0]);
         StoreField(entry.commandLine, f[1]);
         // Counted afresh under the lock: another launcher may have added or removed meanwhile.
-        if (!AppendGame(c, catalogue, entry)) {
+        const ChangeEnd end = AppendGame(c, catalogue, entry);
+        if (end == ChangeEnd::kLockBusy) {
+          ShowCatalogueBusy(c);
+          return DialogEnd{true, true};
+        }
+        if (end == ChangeEnd::kFull) {
           CatalogueFullBox(c);
           ClearWorkArea(c);
           // The menu's new listing fills the cleared work area.

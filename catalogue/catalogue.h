@@ -42,12 +42,17 @@ void WriteRecord(Console& c, Catalogue& catalogue, int number, const GameEntry& 
 // longer leads to the file as it was listed (another launcher or an editor changed it).
 bool CatalogueChangedElsewhere(Catalogue& catalogue, uint64_t now_periods);
 
-// Appends `entry` after the last record of the catalogue as it is now, and counts it. False,
-// with nothing written, when the catalogue already holds twelve games.
-bool AppendGame(Console& c, Catalogue& catalogue, const GameEntry& entry);
+// How a dialog's change ended, when not in the error report.
+enum class ChangeEnd : uint8_t {
+  kMade,
+  kFull,      // twelve games already: nothing written
+  kLockBusy,  // another launcher held the lock for the whole wait: nothing written
+};
+// Appends `entry` after the last record of the catalogue as it is now, and counts it.
+ChangeEnd AppendGame(Console& c, Catalogue& catalogue, const GameEntry& entry);
 // Removes the game listed as `number` (found again by its record when the file changed since the
-// listing) and every record a removal does not keep.
-void RemoveGame(Console& c, Catalogue& catalogue, int number);
+// listing) and every record a removal does not keep: kMade or kLockBusy.
+ChangeEnd RemoveGame(Console& c, Catalogue& catalogue, int number);
 
 // --- The list on the menu ---
 
@@ -85,6 +90,9 @@ void BlankKeyBar(Console& c);
 // The invalid-number message with a beep in the cleared work area, until a key; then the work
 // area is cleared again.
 void ShowInvalidNumber(Console& c);
+// The message of a change that did not get the lock, with a beep in the cleared work area, until a
+// key; then the work area is cleared again.
+void ShowCatalogueBusy(Console& c);
 // Sets the text position and writes `text` with a line end.
 void WriteAt(Console& c, int row, int column, std::string_view text);
 
@@ -110,3 +118,5 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue);
 
 inline constexpr std::string_view kInvalidNumberMessage =
     "The Game Number Typed In Was Invalid, Please Try Again.  Hit A Key..";
+inline constexpr std::string_view kCatalogueBusyMessage =
+    "The Game List Is Being Changed Elsewhere, Please Try Again.  Hit A Key..";

@@ -20,6 +20,7 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_file_io.h"
+#include "catalogue/path_walk.h"
 #include "console/errors.h"
 #include "console/terminal_text.h"
 
@@ -36,34 +37,155 @@ const timespec kStartedAt = [] {
 constexpr size_t kBlockRecords = 1024;
 constexpr off_t kRecordBytes = static_cast<off_t>(kRecordLength);
 
-// The lock of a change: an exclusive flock on the folder that holds the catalogue (for a link,
-// the folder of its target), which every launcher takes. A folder needs nothing created in it,
-// so a catalogue in a folder that cannot be written can still be appended to under the lock, and
-// launchers that reach one file through links in different folders meet at the same lock.
-// Closing the folder releases it, also when the change ends in an error.
+// The lock of a change: an exclusive flock on the lock file beside the file the name leads to
+// (".<name>.merry20-lock"), which every launcher takes. The lock file is made readable and
+// writable only for those who may write the catalogue, and opened for writing: a user who may
+// only read the catalogue can neither open it nor hold the lock off. Launchers that reach one file
+// through links in different folders meet at the same lock. Where no lock file can be made (a
+// folder that cannot be written) the catalogue's own descriptor, open for writing, is locked
+// instead. Closing the lock file releases it, also when the change ends in an error.
 struct ChangeLock {
   ChangeLock() = default;
   ChangeLock(const ChangeLock&) = delete;
   ChangeLock& operator=(const ChangeLock&) = delete;
   ~ChangeLock() { Release(); }
   void Release() {
+    if (lockFile >= 0) close(lockFile);
     if (folder >= 0) close(folder);
+    lockFile = -1;
     folder = -1;
+    locked = -1;
   }
 
-  int folder = -1;
-  std::string target;      // the file the catalogue's name leads to
+  int folder = -1;         // the folder that holds the file the name leads to
+  int lockFile = -1;       // the lock file, -1 where none could be made
+  int locked = -1;         // what the lock is taken on: the lock file or the catalogue
+  std::string base;        // the file's name in `folder`
+  std::string target;      // the file the catalogue's name leads to, as a whole path
   std::string folderPath;  // the folder that holds it
+  std::string lockPath;    // what the lock is taken on, as a whole path
 };
+
+// The lock file beside a catalogue: ".<name>.merry20-lock", a name no user picks.
+constexpr std::string_view kLockFileMark = ".merry20-lock";
+
+// The lock file's mode: read and write for each of the owner, the group and the others that may
+// write the catalogue (`catalogue`'s write bits), always for the one who makes it.
+mode_t LockFileMode(const struct stat& catalogue) {
+  const mode_t writers = catalogue.st_mode & 0222;
+  return static_cast<mode_t>(writers | (writers << 1) | 0600);
+}
+
+std::string ShownPath(const std::string& path) {
+  return TextForTerminal(path);
+}
+
+// The open lock file's rights: those of a file just made are set; those of an older one of this
+// user's are narrowed to the catalogue's of now. A regular file only.
+CatalogueError GiveLockFileItsRights(const CatalogueFile& file, const ChangeLock& lock, bool made,
+                                     const struct stat& catalogue) {
+  const mode_t mode = LockFileMode(catalogue);
+  struct stat st {};
+  if (fstat(lock.lockFile, &st) != 0) return FileError(file, errno);
+  if (!S_ISREG(st.st_mode)) return NotARegularFile(st, ShownPath(lock.lockPath));
+  if (made) {
+    // The catalogue's group, so that the others who write it through their group may open the
+    // lock file too; then the mode asked for, whatever the umask took away.
+    if (fchown(lock.lockFile, static_cast<uid_t>(-1), catalogue.st_gid) != 0 && errno != EPERM) {
+      return FileError(file, errno);  // EPERM: not a member; the lock file keeps this user's
+    }
+    if (fchmod(lock.lockFile, mode) != 0) return FileError(file, errno);
+  } else if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) {
+    // Made when the catalogue had other rights (it was open to more writers, say): narrowed to
+    // those of now, so that a mere reader cannot open it any longer.
+    fchmod(lock.lockFile, mode);
+  }
+  return {};
+}
+
+// Opens (or makes) the lock file beside the target, never through a link, a regular file only.
+CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
+  const std::string name = "." + lock.base + std::string(kLockFileMark);
+  lock.lockPath = lock.folderPath + (lock.folderPath == "/" ? "" : "/") + name;
+  struct stat catalogue {};
+  if (fstat(file.fd, &catalogue) != 0) return FileError(file, errno);
+  const mode_t mode = LockFileMode(catalogue);
+  const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // Looked at first: opening a device or a FIFO can itself do harm or wait.
+  struct stat there {};
+  if (fstatat(lock.folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+    return NotARegularFile(there, ShownPath(lock.lockPath));
+  }
+  bool made = true;
+  int fd = -1;
+  do {
+    fd = openat(lock.folder, name.c_str(), flags | O_CREAT | O_EXCL, mode);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = openat(lock.folder, name.c_str(), flags);
+    }
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && made && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // No lock file can be made here, and none is there: the catalogue itself is locked.
+    lock.locked = file.fd;
+    lock.lockPath = lock.target;
+    return {};
+  }
+  if (fd < 0 && errno == ELOOP) {
+    return CatalogueProblem(file, kPermissionDenied,
+                            "the lock file " + ShownPath(lock.lockPath) +
+                                " is a link, and a lock is never taken through one; nothing was "
+                                "changed");
+  }
+  if (fd < 0 && errno == EACCES) {
+    return CatalogueProblem(file, kPermissionDenied,
+                            "the lock file " + ShownPath(lock.lockPath) +
+                                " cannot be opened for writing (" + std::strerror(errno) +
+                                "), so the catalogue cannot be changed; nothing was changed");
+  }
+  if (fd < 0) return FileError(file, errno);
+  lock.lockFile = fd;
+  if (CatalogueError error = GiveLockFileItsRights(file, lock, made, catalogue); error.failed()) {
+    return error;
+  }
+  lock.locked = fd;
+  return {};
+}
 
 // Says once a run that a change goes ahead without the lock.
 void TellUnlocked(CatalogueFile& file, const ChangeLock& lock, int failure) {
   if (file.toldUnlocked) return;
   file.toldUnlocked = true;
   std::fprintf(stderr,
-               "merry20: the folder %s cannot be locked (%s): the catalogue is changed without "
-               "the lock, so a change made by another launcher at the same moment may be lost\n",
-               TextForTerminal(lock.folderPath).c_str(), std::strerror(failure));
+               "merry20: %s cannot be locked (%s): the catalogue is changed without the lock, so "
+               "a change made by another launcher at the same moment may be lost\n",
+               ShownPath(lock.lockPath).c_str(), std::strerror(failure));
+}
+
+// Finds the file the name leads to now (walked by the links' rules), opens its folder and the
+// lock file beside it.
+CatalogueError FindLock(const CatalogueFile& file, ChangeLock& lock, struct stat& folder) {
+  const PathWalk walk = WalkPath(file.folder, file.name);
+  const std::string& refusal = walk.refusal.empty() ? walk.changeRefusal : walk.refusal;
+  if (!refusal.empty()) return CatalogueProblem(file, kPermissionDenied, refusal);
+  if (walk.error != 0) return FileError(file, walk.error);
+  lock.folder = openat(walk.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock.folder < 0 || fstat(lock.folder, &folder) != 0) return FileError(file, errno);
+  lock.base = walk.last;
+  lock.folderPath = PathOfOpenFolder(lock.folder);
+  lock.target = lock.folderPath + (lock.folderPath == "/" ? "" : "/") + lock.base;
+  return OpenLockFile(file, lock);
+}
+
+// Whether the name still leads to `base` in the folder looked at as `folder`.
+bool LeadsToSamePlace(const CatalogueFile& file, const std::string& base,
+                      const struct stat& folder) {
+  const PathWalk walk = WalkPath(file.folder, file.name);
+  struct stat now {};
+  return walk.refusal.empty() && walk.error == 0 && walk.last == base &&
+         fstat(walk.folder, &now) == 0 && now.st_dev == folder.st_dev &&
+         now.st_ino == folder.st_ino;
 }
 
 // Waits for the lock through the caller's pauses, never in the kernel: for the launcher the
@@ -74,24 +196,25 @@ CatalogueError TakeLock(CatalogueFile& file, ChangeLock& lock) {
   bool told = false;
   // A link pointed elsewhere while we waited leads to another folder: lock that one instead.
   for (int moves = 0;;) {
-    lock.target = CatalogueTarget(file);
-    lock.folderPath = FolderOf(lock.target);
-    lock.folder = open(lock.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock.folder < 0) return FileError(file, errno);
-    const int failure = file.tryLock(lock.folder);
+    struct stat folder {};
+    if (CatalogueError error = FindLock(file, lock, folder); error.failed()) return error;
+    const int failure = file.tryLock(lock.locked);
     if (failure == EWOULDBLOCK) {
+      const std::string held = ShownPath(lock.lockPath);
       lock.Release();
       const double waited = wait.nowSeconds(wait.context) - start;
       if (waited >= kLockGiveUpAfter_seconds) {
-        return CatalogueProblem(file, kPermissionDenied,
-                                "the lock on the folder " + lock.folderPath +
-                                    " was not free within 10 seconds; nothing was changed");
+        CatalogueError busy = CatalogueProblem(
+            file, kPermissionDenied,
+            "the lock on " + held + " was not free within 10 seconds; nothing was changed");
+        busy.lockBusy = true;
+        return busy;
       }
       if (!told && waited >= kLockTellAfter_seconds) {
         std::fprintf(stderr,
                      "merry20: the catalogue is locked by another program: waiting for the lock "
-                     "on the folder %s\n",
-                     TextForTerminal(lock.folderPath).c_str());
+                     "on %s\n",
+                     held.c_str());
         told = true;
       }
       if (!wait.pause(wait.context, kLockStep_seconds)) return {0, {}, true};
@@ -100,7 +223,7 @@ CatalogueError TakeLock(CatalogueFile& file, ChangeLock& lock) {
     // One launcher at a time is then the user's affair, as with any editor; the change itself
     // stays whole.
     if (failure != 0 && !LockUnsupported(failure)) return FileError(file, failure);
-    if (CatalogueTarget(file) == lock.target || ++moves == kLockMovesFollowed) {
+    if (LeadsToSamePlace(file, lock.base, folder) || ++moves == kLockMovesFollowed) {
       if (failure != 0) TellUnlocked(file, lock, failure);
       return {};
     }
@@ -191,6 +314,7 @@ CatalogueError HoldCurrentFile(CatalogueFile& file) {
   // A catalogue that cannot be written says so here ("Permission denied"), untouched.
   const NameOpen opened = OpenCatalogueName(file, O_RDWR | O_CREAT);
   if (opened.refused.failed()) return opened.refused;
+  if (opened.changeRefused.failed()) return opened.changeRefused;
   if (opened.notCreated && opened.fd < 0) {
     return CatalogueProblem(file, kFileNotFound,
                             "a catalogue is not made through a link that leads nowhere in a "
@@ -206,8 +330,10 @@ CatalogueError HoldCurrentFile(CatalogueFile& file) {
 // and counted afresh: another launcher may have replaced it (a removal) or lengthened it (an add)
 // since it was listed. The length is the file's, in bytes.
 CatalogueOutcome<int64_t> BeginChange(CatalogueFile& file, ChangeLock& lock) {
-  // Before the lock: a planted link's folder is not even locked.
+  // Before the lock: a planted link's folder is not even locked, and a catalogue that cannot be
+  // written gets no lock file beside it.
   if (CatalogueError error = CheckCatalogueLinks(file); error.failed()) return {0, error};
+  if (CatalogueError error = HoldCurrentFile(file); error.failed()) return {0, error};
   if (CatalogueError error = TakeLock(file, lock); error.failed()) return {0, error};
   if (CatalogueError error = HoldCurrentFile(file); error.failed()) return {0, error};
   if (CatalogueError error = RefuseHardLinks(file, lock); error.failed()) return {0, error};
@@ -326,12 +452,54 @@ CatalogueError WriteKeptRecords(const CatalogueFile& file, int64_t count, int64_
   return failure;
 }
 
+// The removal under the lock: the catalogue rewritten without the seen game. A seen game that is
+// no longer there is `gone`, and nothing is rewritten.
+CatalogueError RewriteWithout(CatalogueFile& file, const std::optional<SeenEntry>& seen,
+                              Removed& outcome) {
+  ChangeLock lock;
+  if (CatalogueError error = BeginChange(file, lock).error; error.failed()) return error;
+  struct stat old {};
+  if (fstat(file.fd, &old) != 0) return FileError(file, errno);
+  const int64_t count = RecordsInLength(static_cast<int64_t>(old.st_size));
+  const CatalogueOutcome<int64_t> removed = RecordOfSeen(file, seen, count);
+  if (removed.error.failed()) return removed.error;
+  if (seen && removed.value == 0) {
+    outcome.gone = true;
+    return {};
+  }
+
+  // The new file goes beside the file the name leads to, so that the rename replaces that file
+  // (a link stays a link) and stays within one file system.
+  NewFile out;
+  if (CatalogueError error = CreateNewFile(file, lock, out); error.failed()) return error;
+  // It keeps the owner and group where the process may give them, and the access rights (it is
+  // made 0600); the owner first, since a change of owner may clear set-id bits.
+  if (fchown(out.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
+    return FileError(file, errno);
+  }
+  if (fchmod(out.fd, old.st_mode & 07777) != 0) return FileError(file, errno);
+  if (CatalogueError error = WriteKeptRecords(file, count, removed.value, out); error.failed()) {
+    return error;
+  }
+  if (fsync(out.fd) != 0) return FileError(file, errno);
+  if (renameat(lock.folder, out.name.c_str(), lock.folder, BaseOf(lock.target).c_str()) != 0) {
+    return FileError(file, errno);
+  }
+  out.renamed = true;
+  // From here the new file is the catalogue, also when flushing its folder fails.
+  CloseCatalogueFile(file);
+  file.fd = out.fd;
+  // Flushing the folder makes the rename survive a power loss; some file systems cannot (EINVAL).
+  if (fsync(lock.folder) != 0 && errno != EINVAL) return FileError(file, errno);
+  return {};
+}
+
 }  // namespace
 
-int TryFolderLock(int folder) {
+int TryChangeLock(int fd) {
   int locked = 0;
   do {
-    locked = flock(folder, LOCK_EX | LOCK_NB);
+    locked = flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   return locked == 0 ? 0 : errno;
 }
@@ -358,37 +526,8 @@ CatalogueOutcome<Appended> AppendEntry(CatalogueFile& file, const GameEntry& ent
   return done;
 }
 
-CatalogueError RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen) {
-  ChangeLock lock;
-  if (CatalogueError error = BeginChange(file, lock).error; error.failed()) return error;
-  struct stat old {};
-  if (fstat(file.fd, &old) != 0) return FileError(file, errno);
-  const int64_t count = RecordsInLength(static_cast<int64_t>(old.st_size));
-  const CatalogueOutcome<int64_t> removed = RecordOfSeen(file, seen, count);
-  if (removed.error.failed()) return removed.error;
-
-  // The new file goes beside the file the name leads to, so that the rename replaces that file
-  // (a link stays a link) and stays within one file system.
-  NewFile out;
-  if (CatalogueError error = CreateNewFile(file, lock, out); error.failed()) return error;
-  // It keeps the owner and group where the process may give them, and the access rights (it is
-  // made 0600); the owner first, since a change of owner may clear set-id bits.
-  if (fchown(out.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM && errno != EINVAL) {
-    return FileError(file, errno);
-  }
-  if (fchmod(out.fd, old.st_mode & 07777) != 0) return FileError(file, errno);
-  if (CatalogueError error = WriteKeptRecords(file, count, removed.value, out); error.failed()) {
-    return error;
-  }
-  if (fsync(out.fd) != 0) return FileError(file, errno);
-  if (renameat(lock.folder, out.name.c_str(), lock.folder, BaseOf(lock.target).c_str()) != 0) {
-    return FileError(file, errno);
-  }
-  out.renamed = true;
-  // From here the new file is the catalogue, also when flushing its folder fails.
-  CloseCatalogueFile(file);
-  file.fd = out.fd;
-  // Flushing the folder makes the rename survive a power loss; some file systems cannot (EINVAL).
-  if (fsync(lock.folder) != 0 && errno != EINVAL) return FileError(file, errno);
-  return {};
+CatalogueOutcome<Removed> RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen) {
+  CatalogueOutcome<Removed> done;
+  done.error = RewriteWithout(file, seen, done.value);
+  return done;
 }

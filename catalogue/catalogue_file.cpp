@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +17,10 @@
 #include <vector>
 
 #include "catalogue/catalogue_file_io.h"
+#include "catalogue/path_walk.h"
 #include "console/errors.h"
 #include "console/host.h"
+#include "console/terminal_text.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string ReportedName(const CatalogueFile& file) {
       S_ISLNK(st.st_mode)) {
     name += " -> " + CatalogueTarget(file);
   }
-  return name;
+  return TextForTerminal(name);
 }
 
 // The name of the file `fd` holds, as the reports give the catalogue's: the file that was looked
@@ -53,90 +54,8 @@ std::string NameOfOpenFile(const CatalogueFile& file, int fd) {
   const ssize_t length = readlink(proc.c_str(), held, sizeof held - 1);
   if (length <= 0) return ReportedName(file);
   const std::string path(held, static_cast<size_t>(length));
-  if (path == FolderPath(file) + "/" + file.name) return file.name;
-  return file.name + " -> " + path;
-}
-
-// A folder where anyone may make entries and only their owners remove them (as /tmp): a link in
-// it may have been put there by another user, to lead the launcher to a file of someone else's.
-bool OpenToAllAndSticky(const struct stat& folder) {
-  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-}
-
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  std::string number = std::to_string(uid);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return "user " + number;
-  }
-  return std::string(found->pw_name) + " (uid " + number + ")";
-}
-
-// What the walk along the links of the catalogue's name found.
-struct LinkWalk {
-  std::string refusal;      // why a link on the way is not followed; empty when all may be
-  bool openFolder = false;  // a link on the way lies in a sticky folder anyone may write to
-};
-
-// Follows the catalogue's name link by link, with the rule the kernel applies when
-// fs.protected_symlinks is on, whatever that setting is: in a sticky folder that anyone may
-// write to, a link is followed only when it belongs to this user or to the folder's owner.
-// Relative paths are taken from the catalogue's folder, as the kernel takes a link's.
-LinkWalk WalkLinks(const CatalogueFile& file) {
-  LinkWalk walk;
-  std::string path = file.name;
-  for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
-    struct stat link {};
-    if (fstatat(file.folder, path.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISLNK(link.st_mode)) {
-      break;
-    }
-    const std::string folderPath = FolderOf(path);
-    struct stat folder {};
-    if (fstatat(file.folder, folderPath.c_str(), &folder, 0) != 0) break;
-    if (OpenToAllAndSticky(folder)) {
-      walk.openFolder = true;
-      if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) {
-        const std::string shown =
-            path.find('/') == std::string::npos ? FolderPath(file) + "/" + path : path;
-        walk.refusal = "the link " + shown + " belongs to " + UserName(link.st_uid) +
-                       " in a sticky folder anyone may write to, where a link is followed only "
-                       "when it belongs to you or to the folder's owner";
-        break;
-      }
-    }
-    char target[PATH_MAX];
-    const ssize_t length = readlinkat(file.folder, path.c_str(), target, sizeof target - 1);
-    if (length <= 0) break;
-    const std::string next(target, static_cast<size_t>(length));
-    path = next.front() == '/' ? next : folderPath + "/" + next;
-  }
-  return walk;
-}
-
-// One look at the catalogue's name: what is there and how the reports name it.
-struct NameLook {
-  bool missing = false;   // nothing of that name
-  bool dangling = false;  // a link that leads nowhere
-  bool link = false;
-  struct stat file {};  // what the name leads to, when it leads somewhere
-  std::string name;
-};
-
-NameLook LookAtName(const CatalogueFile& file) {
-  NameLook look;
-  look.name = file.name;
-  if (fstatat(file.folder, file.name.c_str(), &look.file, AT_SYMLINK_NOFOLLOW) != 0) {
-    look.missing = true;
-    return look;
-  }
-  if (!S_ISLNK(look.file.st_mode)) return look;
-  look.link = true;
-  look.name += " -> " + CatalogueTarget(file);
-  look.dangling = fstatat(file.folder, file.name.c_str(), &look.file, 0) != 0;
-  return look;
+  if (path == FolderPath(file) + "/" + file.name) return TextForTerminal(file.name);
+  return TextForTerminal(file.name + " -> " + path);
 }
 
 bool AllBlank(const std::array<char, kFieldLength>& field) {
@@ -203,40 +122,62 @@ ssize_t ReadFully(int fd, char* bytes, size_t count, off_t offset) {
 }
 
 CatalogueError CheckCatalogueLinks(const CatalogueFile& file) {
-  const LinkWalk walk = WalkLinks(file);
-  if (walk.refusal.empty()) return {};
-  return CatalogueProblem(file, kPermissionDenied, walk.refusal);
+  const PathWalk walk = WalkPath(file.folder, file.name);
+  const std::string& refusal = walk.refusal.empty() ? walk.changeRefusal : walk.refusal;
+  if (refusal.empty()) return {};
+  return CatalogueProblem(file, kPermissionDenied, refusal);
 }
+
+namespace {
+
+// Opens the file the walk ended at, as no link. False when what was looked at changed meanwhile
+// and the name is to be walked again.
+bool OpenWalkedName(const CatalogueFile& file, const PathWalk& walk, int access, NameOpen& opened) {
+  // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
+  struct stat st {};
+  const bool there = fstatat(walk.folder, walk.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (there && S_ISLNK(st.st_mode)) {  // put there since the walk
+    opened.error = ELOOP;
+    return false;
+  }
+  if (there && !S_ISREG(st.st_mode)) {
+    opened.refused = NotARegularFile(st, ReportedName(file));
+    return true;
+  }
+  // The walk followed every link: the file is opened in the folder it ended in, as no link, so a
+  // link put in its place meanwhile is walked again and meets the rules.
+  int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  if (!there && (access & O_CREAT) != 0) flags |= O_EXCL;
+  // Never made through a link that leads nowhere in a folder where anyone may have put it.
+  opened.notCreated = !there && walk.link && walk.openFolder && (access & O_CREAT) != 0;
+  if (opened.notCreated) flags &= ~O_CREAT;
+  do {
+    opened.fd = openat(walk.folder, walk.last.c_str(), flags, 0666);
+  } while (opened.fd < 0 && errno == EINTR);
+  opened.error = opened.fd < 0 ? errno : 0;
+  return !((opened.error == EEXIST && !there) || opened.error == ELOOP);
+}
+
+}  // namespace
 
 NameOpen OpenCatalogueName(const CatalogueFile& file, int access) {
   NameOpen opened;
+  const bool changes = (access & O_ACCMODE) != O_RDONLY;
   for (int attempt = 0;; ++attempt) {
-    const LinkWalk walk = WalkLinks(file);
+    const PathWalk walk = WalkPath(file.folder, file.name);
     if (!walk.refusal.empty()) {
       opened.refused = CatalogueProblem(file, kPermissionDenied, walk.refusal);
       return opened;
     }
-    const NameLook look = LookAtName(file);
-    // Looked at before opening: opening a device or a FIFO can itself do harm or wait forever.
-    if (!look.missing && !look.dangling && !S_ISREG(look.file.st_mode)) {
-      opened.refused = NotARegularFile(look.file, look.name);
+    if (changes && !walk.changeRefusal.empty()) {
+      opened.changeRefused = CatalogueProblem(file, kPermissionDenied, walk.changeRefusal);
       return opened;
     }
-    int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    // What was no link when looked at is opened only as no link: a link put in its place
-    // meanwhile is looked at again, and meets the rule above.
-    if (!look.link) flags |= O_NOFOLLOW;
-    if (look.missing && (access & O_CREAT) != 0) flags |= O_EXCL;
-    // Never made through a link that leads nowhere in a folder where anyone may have put it.
-    opened.notCreated = look.dangling && walk.openFolder && (access & O_CREAT) != 0;
-    if (opened.notCreated) flags &= ~O_CREAT;
-    do {
-      opened.fd = openat(file.folder, file.name.c_str(), flags, 0666);
-    } while (opened.fd < 0 && errno == EINTR);
-    opened.error = opened.fd < 0 ? errno : 0;
-    const bool changedMeanwhile =
-        (opened.error == EEXIST && look.missing) || (opened.error == ELOOP && !look.link);
-    if (!changedMeanwhile || attempt == 3) return opened;
+    if (walk.error != 0) {
+      opened.error = walk.error;
+      return opened;
+    }
+    if (OpenWalkedName(file, walk, access, opened) || attempt == 3) return opened;
   }
 }
 
@@ -330,8 +271,10 @@ CatalogueError OpenCatalogueFile(CatalogueFile& file) {
   file.seen = {};
   NameOpen opened = OpenCatalogueName(file, O_RDWR | O_CREAT);
   if (opened.refused.failed()) return opened.refused;
-  if (opened.fd < 0 && (CannotWrite(opened.error) || opened.notCreated)) {
-    // Read-only media, a catalogue kept by someone else: the games can still be listed and run.
+  if (opened.fd < 0 &&
+      (CannotWrite(opened.error) || opened.notCreated || opened.changeRefused.failed())) {
+    // Read-only media, a catalogue kept by someone else, a link a change may not go through: the
+    // games can still be listed and run.
     file.readOnly = true;
     opened = OpenCatalogueName(file, O_RDONLY);
     if (opened.refused.failed()) return opened.refused;

@@ -54,6 +54,7 @@ struct CatalogueError {
   int number = 0;  // 0: no error
   std::string detail;
   bool quit = false;
+  bool lockBusy = false;  // another program held the lock for the whole bounded wait
   bool failed() const { return number != 0 || quit; }
 };
 
@@ -74,10 +75,10 @@ struct LockWait {
   bool (*pause)(void* context, double seconds) = nullptr;
 };
 
-// One try at the exclusive lock on an open folder: 0 when taken, EWOULDBLOCK while another holds
-// it, else the host's error number. The file's own is `flock`; tests put others in its place.
-using TryLockFunction = int (*)(int folder);
-int TryFolderLock(int folder);
+// One try at the exclusive lock on an open lock file: 0 when taken, EWOULDBLOCK while another
+// holds it, else the host's error number. The file's own is `flock`; tests put others in its place.
+using TryLockFunction = int (*)(int fd);
+int TryChangeLock(int fd);
 
 // The lock is tried every 50 ms; another program's hold is told of after a second and given up
 // on after ten, with nothing changed.
@@ -87,7 +88,7 @@ inline constexpr double kLockGiveUpAfter_seconds = 10.0;
 // A link pointed elsewhere while the lock was taken leads to another folder, whose lock is taken
 // instead; after this many moves the change goes on under the last lock taken.
 inline constexpr int kLockMovesFollowed = 4;
-// Whether a lock error means the file system cannot lock folders at all (some network ones):
+// Whether a lock error means the file system cannot lock files at all (some network ones):
 // ENOLCK, EOPNOTSUPP, EBADF. The change then goes ahead unlocked, said once on standard error.
 bool LockUnsupported(int error);
 
@@ -105,7 +106,7 @@ struct CatalogueFile {
   bool readOnly = false;   // the catalogue, or the folder of a missing one, cannot be written
   CatalogueIdentity seen;  // the file when it was opened
   LockWait wait;           // needed by the changes
-  TryLockFunction tryLock = TryFolderLock;
+  TryLockFunction tryLock = TryChangeLock;
   bool toldUnlocked = false;  // the unlocked change has been said on standard error
 };
 
@@ -138,9 +139,12 @@ struct SeenEntry {
   int64_t number = 0;
   GameEntry entry;
 };
-// Removes the seen game (found again by its record when the file changed since it was seen;
-// nothing when it is gone, or with no game given) and every record a removal does not keep. The
-// kept records are streamed to a new file beside the catalogue (beside a link's target), flushed,
-// and renamed over it in one step; the new file is the open one afterwards. On an error the old
-// file stays as it was.
-CatalogueError RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen);
+struct Removed {
+  bool gone = false;  // the seen game was no longer there: nothing was removed or rewritten
+};
+// Removes the seen game (found again by its record when the file changed since it was seen) and
+// every record a removal does not keep; with no game given, only those. The kept records are
+// streamed to a new file beside the catalogue (beside a link's target), flushed, and renamed over
+// it in one step; the new file is the open one afterwards. On an error the old file stays as it
+// was.
+CatalogueOutcome<Removed> RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen);

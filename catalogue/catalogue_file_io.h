@@ -31,13 +31,16 @@ struct NameOpen {
   int error = 0;
   bool notCreated = false;  // missing behind a link that a shared folder's rule does not create
   CatalogueError refused;   // a refused link or something other than a regular file
+  CatalogueError changeRefused;  // opened for a change through a link a change may not take
 };
-// Opens the catalogue's name with `access` (O_RDWR, O_RDONLY, with O_CREAT) after looking at it:
-// a link another user may have planted in a sticky folder that anyone may write to is refused,
-// as is anything but a regular file; nothing is made through a link that leads nowhere in such a
-// folder. Close-on-exec, never blocking on a FIFO, never taking a terminal.
+// Opens the catalogue's name with `access` (O_RDWR, O_RDONLY, with O_CREAT) after walking it link
+// by link (path_walk.h): a link another user may have planted in a sticky folder that anyone may
+// write to is refused, as is anything but a regular file; for writing, so is a link a change may
+// not go through; nothing is made through a link that leads nowhere in a sticky folder.
+// Close-on-exec, never blocking on a FIFO, never taking a terminal.
 NameOpen OpenCatalogueName(const CatalogueFile& file, int access);
-// The refusal when a link on the way of the catalogue's name is one that rule refuses.
+// The refusal of a change when a link on the way of the catalogue's name is one either rule
+// refuses.
 CatalogueError CheckCatalogueLinks(const CatalogueFile& file);
 // Makes `fd` the open catalogue when it is a regular file; otherwise closes it.
 CatalogueError AdoptCatalogueFile(CatalogueFile& file, int fd);

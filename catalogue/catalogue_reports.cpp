@@ -1,5 +1,6 @@
 // The catalogue file through the console: its errors end in the error report, its lock wait runs
 // on the console's clock, and the menu's look at the name about once a second.
+#include <cstdio>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -71,20 +72,31 @@ bool CatalogueChangedElsewhere(Catalogue& catalogue, uint64_t now_periods) {
   return IdentityOfName(catalogue.file) != catalogue.file.seen;
 }
 
-bool AppendGame(Console& c, Catalogue& catalogue, const GameEntry& entry) {
-  catalogue.file.wait = ConsoleLockWait(c);
-  const CatalogueOutcome<Appended> appended = AppendEntry(catalogue.file, entry);
-  if (appended.error.failed()) RaiseCatalogueError(c, appended.error);
-  catalogue.gameCount = appended.value.gameCount;
-  return !appended.value.full;
+// A lock another launcher kept for the whole wait is no fault of this one: it is said on the
+// dialog's line (and on standard error) and the menu stays.
+bool LockWasBusy(const CatalogueError& error) {
+  if (!error.lockBusy) return false;
+  std::fprintf(stderr, "merry20: %s\n", error.detail.c_str());
+  return true;
 }
 
-void RemoveGame(Console& c, Catalogue& catalogue, int number) {
+ChangeEnd AppendGame(Console& c, Catalogue& catalogue, const GameEntry& entry) {
+  catalogue.file.wait = ConsoleLockWait(c);
+  const CatalogueOutcome<Appended> appended = AppendEntry(catalogue.file, entry);
+  if (LockWasBusy(appended.error)) return ChangeEnd::kLockBusy;
+  if (appended.error.failed()) RaiseCatalogueError(c, appended.error);
+  catalogue.gameCount = appended.value.gameCount;
+  return appended.value.full ? ChangeEnd::kFull : ChangeEnd::kMade;
+}
+
+ChangeEnd RemoveGame(Console& c, Catalogue& catalogue, int number) {
   std::optional<SeenEntry> seen;
   if (number >= 1 && static_cast<size_t>(number) <= catalogue.listed.size()) {
     seen = SeenEntry{number, catalogue.listed[static_cast<size_t>(number - 1)]};
   }
   catalogue.file.wait = ConsoleLockWait(c);
-  const CatalogueError error = RemoveEntry(catalogue.file, seen);
+  const CatalogueError error = RemoveEntry(catalogue.file, seen).error;
+  if (LockWasBusy(error)) return ChangeEnd::kLockBusy;
   if (error.failed()) RaiseCatalogueError(c, error);
+  return ChangeEnd::kMade;
 }

@@ -28,6 +28,14 @@ void ShowInvalidNumber(Console& c) {
   ClearWorkArea(c);
 }
 
+void ShowCatalogueBusy(Console& c) {
+  ClearWorkArea(c);
+  Beep(c);
+  WriteAt(c, 5, 6, kCatalogueBusyMessage);
+  WaitKey(c);
+  ClearWorkArea(c);
+}
+
 void ClearWorkArea(Console& c) {
   FillBox(c, 11, 21, 629, 149, 0);
 }

@@ -25,7 +25,10 @@ bool RemoveGameDialog(Console& c, Catalogue& catalogue) {
         }
         // The kept records go to a new file that replaces the catalogue in one step: whenever
         // the program stops, the catalogue on disk is the old one or the new one, whole.
-        RemoveGame(c, catalogue, number);
+        if (RemoveGame(c, catalogue, number) == ChangeEnd::kLockBusy) {
+          ShowCatalogueBusy(c);
+          return DialogEnd{true, true};
+        }
         ClearScreen(c);
         return DialogEnd{true, true};
       });

@@ -200,8 +200,15 @@ int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numbe
     return 1;
   }
   const SeenEntry seen{number, records.value[static_cast<size_t>(number - 1)]};
-  if (CatalogueError error = RemoveEntry(file, seen); error.failed()) {
-    return Failed(watch, error, "no game was removed");
+  const CatalogueOutcome<Removed> removed = RemoveEntry(file, seen);
+  if (removed.error.failed()) return Failed(watch, removed.error, "no game was removed");
+  if (removed.value.gone) {
+    // Another launcher removed or changed it since it was listed: a script may list and retry.
+    std::fprintf(stderr,
+                 "merry20: game %d is no longer in the catalogue (it was changed meanwhile); "
+                 "nothing was removed\n",
+                 number);
+    return 1;
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 // The launcher's flags, the folder it works in, and the command tail.
 #include "launcher/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalogue/path_walk.h"
 #include "console/terminal_text.h"
 
 const char* const kUsageText =
@@ -84,11 +87,16 @@ void TakeFlag(const FlagSpec& flag, const std::vector<std::string>& arguments, s
   out.flags.push_back({flag.name, std::move(value), std::move(secondValue)});
 }
 
-bool Enter(const std::filesystem::path& folder, std::string& failure) {
-  std::error_code error;
-  std::filesystem::current_path(folder, error);
-  if (error) failure = "cannot work in the folder " + folder.string() + ": " + error.message();
-  return !error;
+// Walked link by link as the catalogue's name is, so that a link another user planted in a sticky
+// folder on the way never leads the launcher into a folder of theirs.
+bool Enter(const std::string& folder, std::string& failure) {
+  std::string why;
+  const int entered = OpenFolderWalked(AT_FDCWD, folder, why);
+  if (entered >= 0 && fchdir(entered) != 0) why = std::strerror(errno);
+  const bool done = entered >= 0 && why.empty();
+  if (entered >= 0) close(entered);
+  if (!done) failure = "cannot work in the folder " + TextForTerminal(folder) + ": " + why;
+  return done;
 }
 
 // The catalogue's actions: one at a time, and none with the menu's command tail.

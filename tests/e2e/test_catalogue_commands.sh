@@ -230,15 +230,15 @@ expect 0 -C "$both" --list
 
 # --- The lock held by another program: waited for, and SIGTERM ends the wait ---
 held=$(fresh held)
-flock -x "$held" sleep 2 &
+flock -x "$held/.MERRYMKR.DAT.merry20-lock" sleep 2 &
 holder=$!
 sleep 0.3
 expect 0 -C "$held" --add "After" "the wait"
-expect_error_line "waiting for the lock on the folder"
+expect_error_line "waiting for the lock on $held/.MERRYMKR.DAT.merry20-lock"
 wait "$holder"
 [ "$(stat -c %s "$held/MERRYMKR.DAT")" -eq 60 ] || fail "the add after the wait did not land"
 cp "$held/MERRYMKR.DAT" "$held/before"
-flock -x "$held" sleep 30 &
+flock -x "$held/.MERRYMKR.DAT.merry20-lock" sleep 30 &
 holder=$!
 sleep 0.3
 "$MERRY_BIN" -C "$held" --add "Never" "added" 2>"$ERR" &

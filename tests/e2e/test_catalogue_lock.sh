@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Another user's program holds the lock of the catalogue's folder (flock -x FOLDER sleep 600):
-# an add waits, says so on standard error after a second, and SIGTERM during the wait ends the
-# launcher with status 0 at once, the catalogue as it was; left to wait, the add gives up after
-# ten seconds with the error report, the catalogue still byte for byte the same.
+# Another launcher of the user's holds the catalogue's lock (flock -x on the lock file beside the
+# catalogue, sleep 600): an add waits, says so on standard error after a second, and SIGTERM during
+# the wait ends the launcher with status 0 at once, the catalogue as it was; left to wait, the add
+# gives up after ten seconds, says so on the dialog's line and the menu stays, the catalogue still
+# byte for byte the same. A user who may only read the catalogue (nobody) holding locks on the
+# folder and on the catalogue delays no add.
 source "$(dirname "$0")/lib.sh"
 start_x
 work="$E2E_DIR/work"
@@ -10,18 +12,18 @@ mkdir -p "$work"
 chmod 755 "$E2E_DIR" "$work"   # another user may open it, as in a shared folder
 printf '%-30s%-30s' "Kept" "kept" >"$work/MERRYMKR.DAT"
 cp "$work/MERRYMKR.DAT" "$E2E_DIR/before"
+lockfile="$work/.MERRYMKR.DAT.merry20-lock"
 
-# The holder: as the user nobody when the test runs as root, in a process group of its own.
-as_other=()
-[ "$(id -u)" -eq 0 ] && as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-setsid "${as_other[@]}" flock -x -o "$work" sleep 600 &
+# The holder: this user, in a process group of its own.
+setsid flock -x -o "$lockfile" sleep 600 &
 HOLDER=$!
+disown "$HOLDER"
 trap 'kill -KILL -- "-$HOLDER" 2>/dev/null || true; e2e_cleanup' EXIT
 for _ in $(seq 50); do
-  flock -n -x "$work" true || break
+  [ -e "$lockfile" ] && ! flock -n -x "$lockfile" true && break
   sleep 0.1
 done
-flock -n -x "$work" true && fail "the other program did not take the lock"
+flock -n -x "$lockfile" true && fail "the other program did not take the lock"
 
 add_a_game() {
   press "$1" a
@@ -42,7 +44,7 @@ wait_for_line() {
   fail "standard error never said: $1"
 }
 
-waiting="merry20: the catalogue is locked by another program: waiting for the lock on the folder $work"
+waiting="merry20: the catalogue is locked by another program: waiting for the lock on $lockfile"
 start_merry
 win=$(merry_window)
 sleep 0.5
@@ -59,13 +61,46 @@ win=$(merry_window)
 sleep 0.5
 add_a_game "$win"
 confirmed=$(date +%s)
-wait_for_line "merry20: MERRYMKR.DAT: the lock on the folder $work was not free within 10 seconds; nothing was changed" 150
+wait_for_line "merry20: MERRYMKR.DAT: the lock on $lockfile was not free within 10 seconds; nothing was changed" 150
 waited=$(( $(date +%s) - confirmed ))
 [ "$waited" -le 11 ] || fail "the add gave up after $waited s"
-grep -qx "Permission denied in AddGameDialog (error 70)" "$E2E_DIR/merry.err" || fail "no error report"
 sleep 1
-press_last "$win" space
-expect_exit 255
+kill -0 "$MERRY_PID" 2>/dev/null || fail "the launcher ended when the lock was not free"
+grep -q "AddGameDialog" "$E2E_DIR/merry.err" && fail "an error report: $(cat "$E2E_DIR/merry.err")"
+press "$win" space
+sleep 0.5
+press_last "$win" q
+expect_exit 0
 cmp -s "$work/MERRYMKR.DAT" "$E2E_DIR/before" || fail "the catalogue changed"
-[ "$(ls -A "$work")" = "MERRYMKR.DAT" ] || fail "files beside the catalogue: $(ls -A "$work")"
+[ "$(find "$work" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" = \
+  ".MERRYMKR.DAT.merry20-lock MERRYMKR.DAT " ] ||
+  fail "files beside the catalogue: $(ls -A "$work")"
+kill -KILL -- "-$HOLDER" 2>/dev/null || true
+
+# A reader's locks: as nobody when the test runs as root.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 644 "$work/MERRYMKR.DAT"
+  reader=(setsid setpriv --reuid=nobody --regid=nogroup --clear-groups flock -s -o)
+  "${reader[@]}" "$work" sleep 600 &
+  READ_FOLDER=$!
+  disown "$READ_FOLDER"
+  "${reader[@]}" "$work/MERRYMKR.DAT" sleep 600 &
+  READ_FILE=$!
+  disown "$READ_FILE"
+  trap 'kill -KILL -- "-$READ_FOLDER" "-$READ_FILE" 2>/dev/null || true; e2e_cleanup' EXIT
+  for _ in $(seq 50); do
+    flock -n -x "$work" true || flock -n -x "$work/MERRYMKR.DAT" true || break
+    sleep 0.1
+  done
+  flock -n -x "$work" true && fail "the reader did not lock the folder"
+  start_merry
+  win=$(merry_window)
+  sleep 0.5
+  add_a_game "$win"
+  sleep 2
+  press_last "$win" q
+  expect_exit 0
+  grep -q "locked" "$E2E_DIR/merry.err" && fail "a reader's lock was waited for"
+  [ "$(wc -c <"$work/MERRYMKR.DAT")" -eq 120 ] || fail "the game was not added"
+fi
 echo "PASS"

@@ -54,7 +54,9 @@ type_text "$win" "y"
 press "$win" Return
 wait_picture "$shot" menu_style2 $MENU_STILL
 [ "$(stat -c %s "$CATALOGUE")" -eq 0 ] || fail "the catalogue still holds $(stat -c %s "$CATALOGUE") bytes"
-[ "$(find "$E2E_DIR/work" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')" = "MERRYMKR.DAT marker " ] ||
+# The lock file stays beside the catalogue for the next change.
+[ "$(find "$E2E_DIR/work" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" = \
+  ".MERRYMKR.DAT.merry20-lock MERRYMKR.DAT marker " ] ||
   fail "files left: $(ls "$E2E_DIR/work")"
 
 press_last "$win" q

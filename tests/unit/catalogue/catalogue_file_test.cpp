@@ -90,11 +90,15 @@ TEST_F(CatalogueFileTest, TheRemovalReplacesTheFileAndKeepsItsAccessRights) {
   struct stat st {};
   ASSERT_EQ(stat(Here(kCatalogueFileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // The open catalogue is the new file, and nothing else is left beside it.
+  // The open catalogue is the new file, and nothing but the lock file is left beside it. The
+  // lock file may be read and written only by those who may write the catalogue: here its owner.
   EXPECT_EQ(CatalogueLength(c, catalogue), 120);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
-            1);
+            2);
+  ASSERT_EQ(lstat(Here(kLockFileName).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 struct KeepCase {

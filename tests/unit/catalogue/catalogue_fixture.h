@@ -77,6 +77,8 @@ inline void WriteCatalogue(const std::filesystem::path& folder, const std::strin
 }
 // What a missing catalogue reads as: unlike an empty file, it equals no catalogue a test expects.
 inline constexpr const char* kNoCatalogueFile = "(no catalogue file)";
+// The lock file every change takes, left beside the catalogue for the next change.
+inline constexpr const char* kLockFileName = ".MERRYMKR.DAT.merry20-lock";
 
 inline std::string CatalogueOnDisk(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kCatalogueFileName;

@@ -126,7 +126,7 @@ Outcome RemoveOnce(const TempDirectory& dir, bool adder, const std::string& befo
   // What a killed removal leaves beside the catalogue carries the name only it makes.
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == kCatalogueFileName ||
+    EXPECT_TRUE(name == kCatalogueFileName || name == kLockFileName ||
                 std::regex_match(name, std::regex(R"(\.MERRYMKR\.DAT\.merry20-[A-Za-z0-9]{6})")))
         << name;
   }
@@ -222,7 +222,9 @@ TEST_F(CatalogueCrashTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCata
     if (CatalogueOnDisk(here) != NumberedRecords(12)) return 2;
     for (const auto& entry : std::filesystem::directory_iterator(here)) {
       const std::string name = entry.path().filename().string();
-      if (name != kCatalogueFileName && name != "filler") return 3;  // a new file left behind
+      if (name != kCatalogueFileName && name != kLockFileName && name != "filler") {
+        return 3;  // a new file left behind
+      }
     }
     return 0;
   });

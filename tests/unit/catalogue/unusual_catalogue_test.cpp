@@ -37,7 +37,8 @@ class LinkedCatalogueTest : public CatalogueTest {
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the target keeps its access rights";
-    EXPECT_EQ(EntriesIn(Here("shared")), 1u) << "nothing left beside the target";
+    EXPECT_EQ(EntriesIn(Here("shared")), 2u) << "nothing but the lock file left beside the target";
+    EXPECT_TRUE(fs::exists(Here("shared/.games.dat.merry20-lock"))) << "locked beside the target";
     EXPECT_EQ(EntriesIn(dir.path()), 2u) << "nothing left beside the link";
   }
   const fs::path target = Here("shared/games.dat");
@@ -229,12 +230,12 @@ TEST_F(ChangedElsewhereTest, AnAddGoesAfterTheLastRecordOfTheFileAsItIsNow) {
   ShowMenu();
   WriteFileBytes(Here("new"), NumberedRecords(2) + Record("Other", "o"));  // added elsewhere
   fs::rename(Here("new"), Here(kCatalogueFileName));
-  EXPECT_TRUE(AppendGame(c, catalogue, Entry("Mine", "mine")));
+  EXPECT_EQ(AppendGame(c, catalogue, Entry("Mine", "mine")), ChangeEnd::kMade);
   EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Game 1", "Game 2", "Other", "Mine"}));
   EXPECT_EQ(catalogue.gameCount, 4);
   // Grown to twelve elsewhere: full, and nothing written.
   WriteCatalogue(NumberedRecords(12));
-  EXPECT_FALSE(AppendGame(c, catalogue, Entry("Mine", "mine")));
+  EXPECT_EQ(AppendGame(c, catalogue, Entry("Mine", "mine")), ChangeEnd::kFull);
   EXPECT_EQ(CatalogueOnDisk(), NumberedRecords(12));
 }
 
@@ -269,14 +270,14 @@ TEST_F(CatalogueTest, TheNextChangeClearsOnlyTheLaunchersOwnOldLeftovers) {
   make(mine + "twoNam", 60);                            // with another name too: stays
   fs::create_hard_link(Here(mine + "twoNam"), Here("second-name"));
   kept.insert(kept.end(), {mine + "future", "target", mine + "link12", mine + "dir123",
-                           mine + "twoNam", "second-name", "MERRYMKR.DAT"});
+                           mine + "twoNam", "second-name", "MERRYMKR.DAT", kLockFileName});
   if (geteuid() == 0) {  // another user's, in a folder they may write to: stays
     make(mine + "others", 60);
     ASSERT_EQ(chown(Here(mine + "others").c_str(), 65534, 65534), 0);
     kept.push_back(mine + "others");
   }
   ShowMenu();
-  ASSERT_TRUE(AppendGame(c, catalogue, Entry("Doom", "doom")));
+  ASSERT_EQ(AppendGame(c, catalogue, Entry("Doom", "doom")), ChangeEnd::kMade);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     left.push_back(entry.path().filename());
