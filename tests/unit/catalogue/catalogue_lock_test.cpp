@@ -97,7 +97,8 @@ TEST_F(CatalogueLockTest, WithoutFileLocksTheChangeGoesAheadAndSaysSoOnce) {
   }
 }
 
-// The folder's name is outside text: the lines that name it show its control codes escaped.
+// The folder's name is outside text: the lines that name the lock file in it show its control
+// codes escaped.
 TEST_F(CatalogueLockTest, TheFolderInTheLockLinesIsShownEscaped) {
   const fs::path planted = dir.path() / "games\x1b]0;OWNED\x07";
   fs::create_directory(planted);
@@ -117,7 +118,8 @@ TEST_F(CatalogueLockTest, TheFolderInTheLockLinesIsShownEscaped) {
     const std::string errors = testing::internal::GetCapturedStderr();
     CloseCatalogueFile(fresh);
     close(folder);
-    EXPECT_NE(errors.find("the folder " + shown), std::string::npos) << errors;
+    EXPECT_NE(errors.find(shown + "/." + kCatalogueFileName + ".merry20-lock"), std::string::npos)
+        << errors;
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
   }
 }
