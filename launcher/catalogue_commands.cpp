@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
 #include "console/code_page.h"
+#include "console/terminal_text.h"
 #include "launcher/desktop_entries.h"
 
 namespace {
@@ -194,20 +196,23 @@ int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numbe
   return 0;
 }
 
-int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
+int AddFoundGames(CatalogueFile& file, QuitWatch& watch) {
   const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
-  const std::vector<InstalledGame> games = FindInstalledGames(folders);
+  const InstalledGamesFound found = FindInstalledGames(folders);
   CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
   if (records.error.failed()) return Failed(watch, records.error, "no game was added");
-  if (games.empty()) {
+  for (const SkippedFolder& skipped : found.skippedFolders) {
+    std::printf("%s\n", SkippedFolderLine(skipped).c_str());
+  }
+  if (found.games.empty()) {
     std::string searched;
     for (const std::filesystem::path& folder : folders) {
-      searched += (searched.empty() ? "" : ", ") + folder.string();
+      searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
     }
     std::printf("no installed games among the application entries in %s\n", searched.c_str());
   }
   bool full = false;
-  for (const InstalledGame& game : games) {
+  for (const InstalledGame& game : found.games) {
     if (QuitSignalCame(watch, 0)) {
       OutputStatus();
       return QuitStatus(watch, "before the next game; the games added above stay");
@@ -222,7 +227,8 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
     const CatalogueOutcome<Appended> added = AppendEntry(file, decision.record);
     if (added.error.failed()) {
       OutputStatus();
-      return Failed(watch, added.error, ("the game " + game.name + " was not added").c_str());
+      return Failed(watch, added.error,
+                    ("the game " + TextForTerminal(game.name) + " was not added").c_str());
     }
     // Another launcher may have filled it meanwhile.
     full = added.value.full || added.value.gameCount >= kMaxGames;
@@ -233,6 +239,21 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
     std::fflush(stdout);
   }
   return OutputStatus();
+}
+
+// Each entry file is read within a bound, but the walk through many folders still needs memory:
+// when there is none, the import says so and ends, what it added kept.
+int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
+  try {
+    return AddFoundGames(file, watch);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs(
+        "merry20: not enough memory to look through the application entries; the games added "
+        "above stay\n",
+        stderr);
+    return 1;
+  }
 }
 
 }  // namespace

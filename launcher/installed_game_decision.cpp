@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/code_page.h"
+#include "console/terminal_text.h"
 #include "launcher/desktop_entries.h"
 #include "launcher/desktop_entry_text.h"
 
@@ -47,6 +48,14 @@ std::string_view Reason(AddOutcome outcome) {
       return "command line cannot be read";
     case AddOutcome::kRunsInTerminal:
       return "runs in a terminal";
+    case AddOutcome::kProgramIsShellOwn:
+      return "its program is a word of the shell, not a program";
+    case AddOutcome::kFileTooLarge:
+      return "file larger than 1 MiB, no desktop entry";
+    case AddOutcome::kOutOfMemory:
+      return "not enough memory to read it";
+    case AddOutcome::kOthersMayWrite:
+      return "another user's file, or others may write to it";
     case AddOutcome::kNameTooLong:
       return "name too long";
     case AddOutcome::kNameNotStorable:
@@ -77,20 +86,25 @@ AddOutcome OutcomeOfFault(EntryFault fault) {
       return AddOutcome::kCommandUnreadable;
     case EntryFault::kRunsInTerminal:
       return AddOutcome::kRunsInTerminal;
+    case EntryFault::kProgramIsShellOwn:
+      return AddOutcome::kProgramIsShellOwn;
+    case EntryFault::kFileTooLarge:
+      return AddOutcome::kFileTooLarge;
+    case EntryFault::kOutOfMemory:
+      return AddOutcome::kOutOfMemory;
+    case EntryFault::kOthersMayWrite:
+      return AddOutcome::kOthersMayWrite;
   }
   return AddOutcome::kCommandUnreadable;
 }
 
-// The name as a terminal shows it harmlessly: control characters (C0, DEL and C1) as '?'. A name
-// that is no text, or blank, gives the desktop-file ID instead.
+// The name as a terminal shows it harmlessly. A name that is no text, or blank, gives the
+// desktop-file ID instead (a file name: any bytes but '/').
 std::string PrintableName(const InstalledGame& game) {
-  const std::optional<std::u32string> characters = DecodeUtf8(game.name);
-  if (!characters || Trimmed(game.name).empty()) return game.desktopFileId;
-  std::string out;
-  for (const char32_t ch : *characters) {
-    AppendUtf8(out, ch < 32 || (ch >= 127 && ch < 0xA0) ? U'?' : ch);
+  if (!DecodeUtf8(game.name) || Trimmed(game.name).empty()) {
+    return TextForTerminal(game.desktopFileId);
   }
-  return out;
+  return TextForTerminal(game.name);
 }
 
 AddOutcome Decide(const InstalledGame& game, std::span<const GameEntry> records,
