@@ -3,7 +3,7 @@
 # stores what the add dialog stores, byte for byte; --remove removes what the remove dialog
 # removes; --list shows what the menu lists; their refusals leave the file as it was; two adds at
 # once both land; the lock wait ends on SIGTERM; --add-installed-games on a fixture of desktop
-# entries and on the games Debian installed; the README's examples.
+# entries, against entries others plant, and on the games Debian installed; the README's examples.
 source "$(dirname "$0")/lib.sh"
 REPLAY="$(dirname "$MERRY_BIN")/merry20-replay"
 README="$E2E_HERE/../../README.md"
@@ -241,6 +241,69 @@ tail -n 3 "$OUT" >"$E2E_DIR/added"
 printf '10\tAlpha\talpha --play\n11\tBeta\tbeta\n12\tCafé Ü\tcafe -f\n' >"$E2E_DIR/expected"
 diff "$E2E_DIR/expected" "$E2E_DIR/added" >&2 || fail "the installed games were not stored so"
 cd "$E2E_DIR"
+
+# --- --add-installed-games against what others plant, run as nobody (uid 65534) ---
+# A second user, uid 65533, plants entries where nobody's import looks; each file is made by the
+# user it belongs to.
+as_uid() {
+  local uid=$1
+  shift
+  setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
+}
+entry_as() {   # uid, file, then the lines of its [Desktop Entry] group
+  local uid=$1 file=$2
+  shift 2
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  as_uid "$uid" sh -c 'umask 022; f=$1; shift; printf "%s\n" "[Desktop Entry]" "Type=Application" "$@" >"$f"' \
+    sh "$file" "$@"
+}
+planted=$(fresh planted)
+chmod 755 "$planted"
+mkdir -p "$planted"/{mine,shared,open,theirs}/applications "$planted/catalogue"
+chown -R 65534:65534 "$planted/mine" "$planted/catalogue"
+chown -R 65533:65533 "$planted/theirs"
+chmod 1777 "$planted/shared/applications"   # sticky: a shared folder done right
+chmod 777 "$planted/open/applications"      # anyone may replace anything in it
+entry_as 65534 "$planted/mine/applications/mine.desktop" "Name=Mine" "Exec=mine" "Categories=Game;"
+entry_as 65534 "$planted/mine/applications/eval.desktop" "Name=Eval" 'Exec=eval "touch x"' \
+  "Categories=Game;"
+entry_as 65534 "$planted/mine/applications/"$'\e[2Jclear.desktop' "Name=" "Exec=x" \
+  "Categories=Game;"
+as_uid 65534 ln -s / "$planted/mine/applications/root"
+as_uid 65534 truncate -s 2G "$planted/mine/applications/zz.desktop"   # sparse: no disk used
+entry_as 65534 "$planted/shared/applications/own.desktop" "Name=Own Shared" "Exec=own" \
+  "Categories=Game;"
+entry_as 65533 "$planted/shared/applications/planted.desktop" "Name=Planted" \
+  "Exec=touch $planted/owned" "Categories=Game;"
+entry_as 65533 "$planted/open/applications/open.desktop" "Name=Open" "Exec=touch $planted/owned" \
+  "Categories=Game;"
+entry_as 65533 "$planted/theirs/applications/theirs.desktop" "Name=Theirs" \
+  "Exec=touch $planted/owned" "Categories=Game;"
+# Under a limit of the address space far below the sparse file's size (the address sanitizer
+# needs more address space than that, and its build goes without the limit).
+memory_limit=1000000
+if ldd "$MERRY_BIN" | grep -q libasan; then memory_limit=unlimited; fi
+status=0
+(ulimit -v "$memory_limit" && cd "$planted/catalogue" &&
+  XDG_DATA_HOME="$planted/mine" XDG_DATA_DIRS="$planted/shared:$planted/open:$planted/theirs" \
+    as_uid 65534 "$MERRY_BIN" --add-installed-games) >"$OUT" 2>"$ERR" || status=$?
+[ "$status" -eq 0 ] || fail "the import among planted entries ended with $status: $(cat "$ERR")"
+expect_quiet
+cat >"$E2E_DIR/expected" <<EOF
+skipped folder: $planted/mine/applications/root -> / (leads out of the application folders)
+skipped folder: $planted/open/applications (another user's, or others may write to it)
+skipped folder: $planted/theirs/applications (another user's, or others may write to it)
+skipped: \\x1b[2Jclear.desktop (no name)
+skipped: planted.desktop (another user's file, or others may write to it)
+skipped: zz.desktop (file larger than 1 MiB, no desktop entry)
+skipped: Eval (its program is a word of the shell, not a program)
+added: Mine
+added: Own Shared
+EOF
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the import took what others planted"
+as_uid 65534 "$MERRY_BIN" -C "$planted/catalogue" --list >"$OUT"
+[ "$(cut -f2 "$OUT" | tr '\n' '|')" = "Mine|Own Shared|" ] ||
+  fail "the catalogue holds what others planted: $(cat "$OUT")"
 
 # --- ... and on the games Debian installed ---
 debian=$(fresh debian)
