@@ -150,7 +150,7 @@ int Add(CatalogueFile& file, const QuitWatch& watch, const CatalogueRequest& req
   InstalledGame typed;
   typed.name = request.name;
   typed.commandLine = request.commandLine;
-  const InstalledGameDecision decision = DecideInstalledGame(typed, {});
+  const InstalledGameDecision decision = DecideTypedGame(typed);
   if (const char* refusal = RefusalOfTyped(decision.outcome)) {
     std::fprintf(stderr, "merry20: %s; nothing was added\n", refusal);
     return 1;
@@ -196,9 +196,58 @@ int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numbe
   return 0;
 }
 
-int AddFoundGames(CatalogueFile& file, QuitWatch& watch) {
+// The games the words choose, in the order of the words (each once), or all of them without
+// words; nothing, and a line on standard error for each, when a word chooses none.
+std::optional<std::vector<const InstalledGame*>> ChosenGames(
+    const std::vector<InstalledGame>& games, const std::vector<std::string>& words) {
+  std::vector<const InstalledGame*> chosen;
+  if (words.empty()) {
+    for (const InstalledGame& game : games) chosen.push_back(&game);
+    return chosen;
+  }
+  bool allFound = true;
+  for (const std::string& word : words) {
+    bool found = false;
+    for (const InstalledGame& game : games) {
+      if (!ChoosesGame(word, game)) continue;
+      found = true;
+      if (std::find(chosen.begin(), chosen.end(), &game) == chosen.end()) chosen.push_back(&game);
+    }
+    if (!found) {
+      std::fprintf(stderr,
+                   "merry20: no installed game has the name or desktop-file ID %s "
+                   "(merry20 --list-installed-games shows them)\n",
+                   TextForTerminal(word).c_str());
+      allFound = false;
+    }
+  }
+  if (!allFound) return std::nullopt;
+  return chosen;
+}
+
+// What the import would do, changing nothing: the decisions against the catalogue as it would
+// grow.
+int SayWhatWouldBeAdded(std::vector<GameEntry> records,
+                        const std::vector<const InstalledGame*>& games) {
+  for (const InstalledGame* game : games) {
+    const InstalledGameDecision decision = DecideInstalledGame(*game, records);
+    if (decision.outcome == AddOutcome::kAdd) records.push_back(decision.record);
+    std::printf("%s\n", DryRunLine(*game, decision.outcome).c_str());
+  }
+  return OutputStatus();
+}
+
+int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
   const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
   const InstalledGamesFound found = FindInstalledGames(folders);
+  const std::optional<std::vector<const InstalledGame*>> games =
+      ChosenGames(found.games, request.chosenGames);
+  if (!games) {
+    std::fprintf(
+        stderr, "merry20: %s\n",
+        request.dryRun ? "nothing to show" : "nothing was added; the catalogue is as it was");
+    return 1;
+  }
   CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
   if (records.error.failed()) return Failed(watch, records.error, "no game was added");
   for (const SkippedFolder& skipped : found.skippedFolders) {
@@ -211,8 +260,10 @@ int AddFoundGames(CatalogueFile& file, QuitWatch& watch) {
     }
     std::printf("no installed games among the application entries in %s\n", searched.c_str());
   }
+  if (request.dryRun) return SayWhatWouldBeAdded(std::move(records.value), *games);
   bool full = false;
-  for (const InstalledGame& game : found.games) {
+  for (const InstalledGame* chosen : *games) {
+    const InstalledGame& game = *chosen;
     if (QuitSignalCame(watch, 0)) {
       OutputStatus();
       return QuitStatus(watch, "before the next game; the games added above stay");
@@ -243,9 +294,9 @@ int AddFoundGames(CatalogueFile& file, QuitWatch& watch) {
 
 // Each entry file is read within a bound, but the walk through many folders still needs memory:
 // when there is none, the import says so and ends, what it added kept.
-int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
+int AddInstalledGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
   try {
-    return AddFoundGames(file, watch);
+    return AddFoundGames(file, watch, request);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fputs(
@@ -273,7 +324,7 @@ std::optional<int> RunCatalogueCommand(const CommandLine& line) {
     case CatalogueAction::kRemove:
       return Remove(file, watch, request.number);
     case CatalogueAction::kAddInstalledGames:
-      return AddInstalledGames(file, watch);
+      return AddInstalledGames(file, watch, request);
     case CatalogueAction::kNone:
       break;
   }

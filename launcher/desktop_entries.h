@@ -52,6 +52,7 @@ enum class EntryFault {
   kCommandUnreadable,  // the Exec line's quoting cannot be read, or it is not UTF-8 text
   kRunsInTerminal,     // the game needs a terminal, which the menu does not give it
   kProgramIsShellOwn,  // the program is a built-in or reserved word of the shell (IsShellOwnWord)
+  kLauncherItself,     // the launcher's own entry: it would open a launcher inside the launcher
   // The file, not read as an entry (its name is empty, the desktop-file ID names it):
   kFileTooLarge,    // larger than kMaxEntryFileBytes, far more than any real entry
   kOutOfMemory,     // there was not the memory to read it
@@ -122,6 +123,7 @@ enum class AddOutcome {
   kCommandUnreadable,
   kRunsInTerminal,
   kProgramIsShellOwn,
+  kLauncherItself,
   kFileTooLarge,
   kOutOfMemory,
   kOthersMayWrite,
@@ -141,10 +143,20 @@ struct InstalledGameDecision {
 
 // What to do with `game`, given the records the catalogue holds now: add it as `record`, or skip
 // it for the reason the outcome gives. Names and command lines are held in the PC character set,
-// at most 30 characters each, and compared with the records as the stored fields are.
+// at most 30 characters each, and compared with the records as the stored fields are. The name is
+// folded into the set where a plain fold exists (NameInCodePage437); the command line is exact.
 InstalledGameDecision DecideInstalledGame(const InstalledGame& game,
                                           std::span<const GameEntry> catalogueRecords);
+// The same for a name and command line typed for the catalogue: the name is taken exactly, what
+// the set lacks refused, so that the user can type it otherwise.
+InstalledGameDecision DecideTypedGame(const InstalledGame& game);
 // The line printed for `game` with `outcome`, its name (or desktop-file ID) as TextForTerminal
 // shows it; a game whose name is not text or blank is named by its desktop-file ID. Also for an
 // append that found the catalogue full after all (another launcher added meanwhile).
 std::string InstalledGameLine(const InstalledGame& game, AddOutcome outcome);
+// Whether `word` chooses `game` for the import: its desktop-file ID with or without ".desktop",
+// its name, or its name as the catalogue would hold it, letters a to z without regard to case.
+bool ChoosesGame(std::string_view word, const InstalledGame& game);
+// The line of a look that changes nothing: "would add: NAME [ID]" or "would skip: NAME [ID]
+// (REASON)".
+std::string DryRunLine(const InstalledGame& game, AddOutcome outcome);

@@ -2,11 +2,13 @@
 // tells it.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "console/code_page.h"
 #include "console/terminal_text.h"
 #include "launcher/desktop_entries.h"
 #include "launcher/desktop_entry_text.h"
+#include "launcher/name_fold.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ std::string_view Reason(AddOutcome outcome) {
       return "runs in a terminal";
     case AddOutcome::kProgramIsShellOwn:
       return "its program is a word of the shell, not a program";
+    case AddOutcome::kLauncherItself:
+      return "the launcher itself";
     case AddOutcome::kFileTooLarge:
       return "file larger than 1 MiB, no desktop entry";
     case AddOutcome::kOutOfMemory:
@@ -88,6 +92,8 @@ AddOutcome OutcomeOfFault(EntryFault fault) {
       return AddOutcome::kRunsInTerminal;
     case EntryFault::kProgramIsShellOwn:
       return AddOutcome::kProgramIsShellOwn;
+    case EntryFault::kLauncherItself:
+      return AddOutcome::kLauncherItself;
     case EntryFault::kFileTooLarge:
       return AddOutcome::kFileTooLarge;
     case EntryFault::kOutOfMemory:
@@ -107,10 +113,30 @@ std::string PrintableName(const InstalledGame& game) {
   return TextForTerminal(game.name);
 }
 
-AddOutcome Decide(const InstalledGame& game, std::span<const GameEntry> records,
+// The name as the catalogue holds it: folded for a found game, exact for a typed one.
+StoredText NameForField(const InstalledGame& game, bool fold) {
+  if (!fold) return ForField(game.name);
+  const std::optional<std::u32string> characters = DecodeUtf8(game.name);
+  if (!characters) return {};
+  std::optional<std::string> folded = NameInCodePage437(*characters);
+  if (folded && folded->size() > kFieldLength) return {std::nullopt, true};
+  return {std::move(folded), false};
+}
+
+// " as NAME" when the catalogue holds the name otherwise than the entry gives it.
+std::string AsStored(const InstalledGame& game) {
+  const std::optional<std::u32string> characters = DecodeUtf8(game.name);
+  const std::optional<std::string> folded =
+      characters ? NameInCodePage437(*characters) : std::nullopt;
+  if (!folded) return {};
+  const std::string stored = Utf8FromCodePage437(*folded);
+  return stored == game.name ? std::string() : " as " + stored;
+}
+
+AddOutcome Decide(const InstalledGame& game, std::span<const GameEntry> records, bool foldName,
                   GameEntry& record) {
   if (game.fault != EntryFault::kNone) return OutcomeOfFault(game.fault);
-  const StoredText name = ForField(game.name);
+  const StoredText name = NameForField(game, foldName);
   if (name.tooLong) return AddOutcome::kNameTooLong;
   if (!name.text) return AddOutcome::kNameNotStorable;
   const StoredText command = ForField(game.commandLine);
@@ -129,15 +155,53 @@ AddOutcome Decide(const InstalledGame& game, std::span<const GameEntry> records,
 }  // namespace
 
 std::string InstalledGameLine(const InstalledGame& game, AddOutcome outcome) {
-  if (outcome == AddOutcome::kAdd) return "added: " + PrintableName(game);
+  if (outcome == AddOutcome::kAdd) return "added: " + PrintableName(game) + AsStored(game);
   return "skipped: " + PrintableName(game) + " (" + std::string(Reason(outcome)) + ")";
+}
+
+std::string DryRunLine(const InstalledGame& game, AddOutcome outcome) {
+  std::string named = PrintableName(game);
+  if (!game.desktopFileId.empty() && DecodeUtf8(game.name) && !Trimmed(game.name).empty()) {
+    named += " [" + TextForTerminal(game.desktopFileId) + "]";
+  }
+  if (outcome == AddOutcome::kAdd) return "would add: " + named + AsStored(game);
+  return "would skip: " + named + " (" + std::string(Reason(outcome)) + ")";
+}
+
+namespace {
+
+bool SameWithoutCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+bool ChoosesGame(std::string_view word, const InstalledGame& game) {
+  if (word.empty()) return false;
+  const std::string_view id = game.desktopFileId;
+  if (word == id || (id.ends_with(".desktop") && word == id.substr(0, id.size() - 8))) return true;
+  if (game.name.empty()) return false;
+  if (SameWithoutCase(word, Trimmed(game.name))) return true;
+  const std::string stored = AsStored(game);  // " as NAME"
+  return !stored.empty() && SameWithoutCase(word, std::string_view(stored).substr(4));
 }
 
 InstalledGameDecision DecideInstalledGame(const InstalledGame& game,
                                           std::span<const GameEntry> catalogueRecords) {
   InstalledGameDecision decision;
-  decision.outcome = Decide(game, catalogueRecords, decision.record);
+  decision.outcome = Decide(game, catalogueRecords, true, decision.record);
   if (decision.outcome != AddOutcome::kAdd) decision.record = GameEntry{};
   decision.line = InstalledGameLine(game, decision.outcome);
+  return decision;
+}
+
+InstalledGameDecision DecideTypedGame(const InstalledGame& game) {
+  InstalledGameDecision decision;
+  decision.outcome = Decide(game, {}, false, decision.record);
+  if (decision.outcome != AddOutcome::kAdd) decision.record = GameEntry{};
   return decision;
 }

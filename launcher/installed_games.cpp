@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <set>
 #include <system_error>
@@ -17,6 +18,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifndef MERRY_APP_ID
+#define MERRY_APP_ID "example.merrymakers.merry20"
+#endif
+
+// The launcher's own entry, as installed (by its file's name) and as published (by its id), and
+// its program: adding it would open a launcher inside the launcher.
+constexpr std::string_view kOwnDesktopFileIds[] = {"merry20.desktop", MERRY_APP_ID ".desktop"};
+constexpr std::string_view kOwnProgram = "merry20";
 
 bool IsTrue(const DesktopEntry& entry, std::string_view key) {
   const auto found = entry.keys.find(key);
@@ -99,6 +109,10 @@ void TakeCommand(const DesktopEntry& entry, InstalledGame& game) {
   }
   if (IsShellOwnWord(arguments->front())) {
     game.fault = EntryFault::kProgramIsShellOwn;
+    return;
+  }
+  if (fs::path(arguments->front()).filename() == kOwnProgram) {
+    game.fault = EntryFault::kLauncherItself;
     return;
   }
   game.commandLine = ShellCommandLine(*arguments);
@@ -212,6 +226,10 @@ InstalledGamesFound FindInstalledGames(const std::vector<fs::path>& folders) {
       if (text.read != EntryFileRead::kOthersMayWrite) idsSeen.insert(id);
       std::optional<InstalledGame> game = GameOfFile(text);
       if (!game) continue;
+      if (std::find(std::begin(kOwnDesktopFileIds), std::end(kOwnDesktopFileIds), id) !=
+          std::end(kOwnDesktopFileIds)) {
+        game->fault = EntryFault::kLauncherItself;
+      }
       game->desktopFileId = std::move(id);
       game->sourcePath = file.path;
       found.games.push_back(std::move(*game));

@@ -399,8 +399,10 @@ TEST(DesktopEntriesDecision, AddsWhatFitsAndSaysWhyTheRestIsSkipped) {
       {Candidate(Times(30, "\u00e9"), Times(30, "\u2591")), AddOutcome::kAdd, nullptr},
       {Candidate(Times(31, "\u00e9"), "x"), AddOutcome::kNameTooLong, nullptr},
       {Candidate("x", Times(31, "\u2591")), AddOutcome::kCommandTooLong, nullptr},
-      {Candidate("Star \u2605", "star"), AddOutcome::kNameNotStorable,
-       "skipped: Star \u2605 (name has characters the catalogue cannot hold)"},
+      // Letters of a script the PC character set lacks have no plain fold.
+      {Candidate("\u0422\u0435\u0442\u0440\u0438\u0441", "tetris"), AddOutcome::kNameNotStorable,
+       "skipped: \u0422\u0435\u0442\u0440\u0438\u0441 (name has characters the catalogue cannot "
+       "hold)"},
       {Candidate("Tab\there", "tab"), AddOutcome::kNameNotStorable,
        "skipped: Tab\\x09here (name has characters the catalogue cannot hold)"},
       {Candidate("Esc\x1b[31m", "esc"), AddOutcome::kNameNotStorable,
