@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -351,6 +352,27 @@ TEST_F(DesktopEntriesGames, AProgramThatIsAWordOfTheShellIsRefused) {
                   }));
 }
 
+TEST_F(DesktopEntriesGames, TheLaunchersOwnEntryIsNoGameOfIt) {
+  const std::string own =
+      "[Desktop Entry]\nType=Application\nName=Merrymakers\nExec=merry20 --user-folder\n"
+      "Categories=Game;\n";
+  Entry("system", "merry20.desktop", own);
+  Entry("system", "example.merrymakers.merry20.desktop", Game("Published", "launcher-x"));
+  Entry("home", "copy.desktop", Game("My Copy", "/usr/games/merry20 BONUS"));
+  Entry("home", "helper.desktop", Game("Helper", "merry20-helper"));
+  Entry("home", "through.desktop", Game("Through Env", "env merry20"));
+
+  std::vector<std::string> lines;
+  for (const InstalledGame& g : Found()) lines.push_back(DecideInstalledGame(g, {}).line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "added: Helper",
+                       "skipped: Merrymakers (the launcher itself)",
+                       "skipped: My Copy (the launcher itself)",
+                       "skipped: Published (the launcher itself)",
+                       "added: Through Env",
+                   }));
+}
+
 TEST_F(DesktopEntriesGames, MissingFoldersAndFolderLinksBackUpAreNoTrouble) {
   EXPECT_TRUE(Found().empty());
   Entry("system", "a.desktop", Game("A", "a"));
@@ -466,6 +488,55 @@ TEST(DesktopEntriesDecision, FilesNotReadAndShellWordsAreSkippedByName) {
     const InstalledGameDecision decision = DecideInstalledGame(c.game, {});
     EXPECT_EQ(decision.outcome, c.outcome) << c.game.desktopFileId;
     EXPECT_EQ(decision.line, c.line);
+  }
+}
+
+TEST(DesktopEntriesDecision, AFoldedNameIsStoredAndSaidSoATypedOneIsNot) {
+  const InstalledGame game = Candidate("MAME\u2122 \u201cArcade\u201d", "mame");
+  const InstalledGameDecision found = DecideInstalledGame(game, {});
+  ASSERT_EQ(found.outcome, AddOutcome::kAdd);
+  EXPECT_EQ(FieldText(found.record.name), "MAME \"Arcade\"" + std::string(17, ' '));
+  EXPECT_EQ(found.line, "added: MAME\u2122 \u201cArcade\u201d as MAME \"Arcade\"");
+  EXPECT_EQ(DryRunLine(game, AddOutcome::kAdd),
+            "would add: MAME\u2122 \u201cArcade\u201d [game.desktop] as MAME \"Arcade\"");
+  EXPECT_EQ(DecideTypedGame(game).outcome, AddOutcome::kNameNotStorable);
+  // What is already there is found by the name as it is held.
+  EXPECT_EQ(DecideInstalledGame(game, std::vector<GameEntry>{found.record}).outcome,
+            AddOutcome::kAlreadyThere);
+  // The command line is never folded.
+  EXPECT_EQ(DecideInstalledGame(Candidate("Dash", "game \u2013x"), {}).outcome,
+            AddOutcome::kCommandNotStorable);
+}
+
+TEST(DesktopEntriesDecision, ALookThatChangesNothingNamesEachWithItsId) {
+  const InstalledGame unread{"", "", "zz.desktop", "", EntryFault::kFileTooLarge};
+  EXPECT_EQ(DryRunLine(Candidate("LTris", "ltris"), AddOutcome::kAdd),
+            "would add: LTris [game.desktop]");
+  EXPECT_EQ(DryRunLine(Candidate("Doom", "doom"), AddOutcome::kCatalogueFull),
+            "would skip: Doom [game.desktop] (catalogue full)");
+  EXPECT_EQ(DryRunLine(unread, AddOutcome::kFileTooLarge),
+            "would skip: zz.desktop (file larger than 1 MiB, no desktop entry)");
+}
+
+TEST(DesktopEntriesDecision, AWordChoosesAGameByItsIdOrName) {
+  const InstalledGame doom{"Chocolate Doom", "chocolate-doom", "org.chocolate_doom.Doom.desktop",
+                           "", EntryFault::kNone};
+  const InstalledGame mame{"MAME\u2122", "mame", "mame.desktop", "", EntryFault::kNone};
+  const std::tuple<const char*, const InstalledGame*, bool> cases[] = {
+      {"org.chocolate_doom.Doom.desktop", &doom, true},
+      {"org.chocolate_doom.Doom", &doom, true},
+      {"Chocolate Doom", &doom, true},
+      {"chocolate doom", &doom, true},
+      {"Chocolate", &doom, false},
+      {"chocolate-doom", &doom, false},                   // the command is no name
+      {"org.chocolate_doom.doom.desktop", &doom, false},  // an ID is exact
+      {"", &doom, false},
+      {"MAME\u2122", &mame, true},
+      {"mame", &mame, true},  // as the catalogue would hold it, and as the ID
+      {"MAME", &mame, true},
+  };
+  for (const auto& [word, game, chosen] : cases) {
+    EXPECT_EQ(ChoosesGame(word, *game), chosen) << word;
   }
 }
 
