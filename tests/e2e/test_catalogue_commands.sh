@@ -242,6 +242,45 @@ printf '10\tAlpha\talpha --play\n11\tBeta\tbeta\n12\tCafé Ü\tcafe -f\n' >"$E2E
 diff "$E2E_DIR/expected" "$E2E_DIR/added" >&2 || fail "the installed games were not stored so"
 cd "$E2E_DIR"
 
+# --- Choosing among the installed games, and a look that changes nothing ---
+choose=$(fresh choose)
+apps="$choose/system/applications"
+mkdir -p "$apps"
+entry "$apps/merry20.desktop" "Name=Merrymakers" "Exec=merry20 --user-folder" "Categories=Game;"
+entry "$apps/mame.desktop" "Name=MAME™ Arcade Emulator" "Exec=mame" "Categories=Game;"
+entry "$apps/org.chocolate_doom.Doom.desktop" "Name=Chocolate Doom" "Exec=chocolate-doom" \
+  "Categories=Game;"
+entry "$apps/supertux2.desktop" "Name=SuperTux 2" "Exec=supertux2" "Categories=Game;"
+entry "$apps/pingus.desktop" "Name=Pingus" "Exec=pingus" "Categories=Game;"
+record "Kept" "kept" >"$choose/MERRYMKR.DAT"
+cp "$choose/MERRYMKR.DAT" "$E2E_DIR/choose.before"
+import() { XDG_DATA_HOME="$choose/none" XDG_DATA_DIRS="$choose/system" expect "$@"; }
+import 0 -C "$choose" --add-installed-games --dry-run
+expect_quiet
+cat >"$E2E_DIR/expected" <<'EOF'
+would add: Chocolate Doom [org.chocolate_doom.Doom.desktop]
+would add: MAME™ Arcade Emulator [mame.desktop] as MAME Arcade Emulator
+would skip: Merrymakers [merry20.desktop] (the launcher itself)
+would add: Pingus [pingus.desktop]
+would add: SuperTux 2 [supertux2.desktop]
+EOF
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games --dry-run"
+import 0 -C "$choose" --list-installed-games pingus
+[ "$(cat "$OUT")" = "would add: Pingus [pingus.desktop]" ] ||
+  fail "--list-installed-games pingus: $(cat "$OUT")"
+import 1 -C "$choose" --add-installed-games "SuperTux 2" nothing-such
+expect_error_line "no installed game has the name or desktop-file ID nothing-such"
+expect_error_line "nothing was added; the catalogue is as it was"
+same_file "$E2E_DIR/choose.before" "$choose/MERRYMKR.DAT" "a look or a refused choice changed it"
+import 0 -C "$choose" --add-installed-games "SuperTux 2" pingus.desktop mame
+printf '%s\n' "added: SuperTux 2" "added: Pingus" \
+  "added: MAME™ Arcade Emulator as MAME Arcade Emulator" >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games with the games chosen"
+expect 0 -C "$choose" --list
+printf '1\tKept\tkept\n2\tSuperTux 2\tsupertux2\n3\tPingus\tpingus\n4\tMAME Arcade Emulator\tmame\n' \
+  >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the chosen games were not stored so"
+
 # --- --add-installed-games against what others plant, run as nobody (uid 65534) ---
 # A second user, uid 65533, plants entries where nobody's import looks; each file is made by the
 # user it belongs to.
@@ -331,7 +370,8 @@ mkdir -p "$readme/home"
 readme_block 1 sh >"$E2E_DIR/readme1.sh"
 readme_block 1 text >"$E2E_DIR/readme1.expected"
 readme_block 2 sh >"$E2E_DIR/readme2.sh"
-for f in readme1.sh readme1.expected readme2.sh; do
+readme_block 3 sh >"$E2E_DIR/readme3.sh"
+for f in readme1.sh readme1.expected readme2.sh readme3.sh; do
   [ -s "$E2E_DIR/$f" ] || fail "the README's catalogue example $f was not found"
 done
 run_readme() {
@@ -344,4 +384,16 @@ diff "$E2E_DIR/readme1.expected" "$OUT" >&2 || fail "the README's first example 
 run_readme "$E2E_DIR/readme2.sh"
 grep -qx "added: LTris" "$OUT" || fail "the README's second example added no LTris: $(cat "$OUT")"
 grep -q $'\tLTris\tltris$' "$OUT" || fail "the README's second example lists no LTris"
+# The third chooses: SuperTux 2 is no game of the test machine, so it is given an entry of the
+# user's own.
+rm "$readme/home/.local/share/merrymakers/MERRYMKR.DAT"
+mkdir -p "$readme/home/.local/share/applications"
+entry "$readme/home/.local/share/applications/supertux2.desktop" "Name=SuperTux 2" \
+  "Exec=supertux2" "Categories=Game;"
+run_readme "$E2E_DIR/readme3.sh"
+grep -qx "would add: LTris \[ltris.desktop\]" "$OUT" ||
+  fail "the README's third example shows no LTris: $(cat "$OUT")"
+"$MERRY_BIN" -C "$readme/home/.local/share/merrymakers" --list | cut -f2 >"$OUT"
+printf '%s\n' "SuperTux 2" LBreakout2 "Chocolate Doom" >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the README's third example chose otherwise"
 echo "PASS"
