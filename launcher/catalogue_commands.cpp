@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
@@ -237,38 +238,31 @@ int SayWhatWouldBeAdded(std::vector<GameEntry> records,
   return OutputStatus();
 }
 
-int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
-  const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
-  const InstalledGamesFound found = FindInstalledGames(folders);
-  const std::optional<std::vector<const InstalledGame*>> games =
-      ChosenGames(found.games, request.chosenGames);
-  if (!games) {
-    std::fprintf(
-        stderr, "merry20: %s\n",
-        request.dryRun ? "nothing to show" : "nothing was added; the catalogue is as it was");
-    return 1;
-  }
-  CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
-  if (records.error.failed()) return Failed(watch, records.error, "no game was added");
+// The folders not looked through, and where nothing was found.
+void SayWhatWasNotFound(const InstalledGamesFound& found,
+                        const std::vector<std::filesystem::path>& folders) {
   for (const SkippedFolder& skipped : found.skippedFolders) {
     std::printf("%s\n", SkippedFolderLine(skipped).c_str());
   }
-  if (found.games.empty()) {
-    std::string searched;
-    for (const std::filesystem::path& folder : folders) {
-      searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
-    }
-    std::printf("no installed games among the application entries in %s\n", searched.c_str());
+  if (!found.games.empty()) return;
+  std::string searched;
+  for (const std::filesystem::path& folder : folders) {
+    searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
   }
-  if (request.dryRun) return SayWhatWouldBeAdded(std::move(records.value), *games);
+  std::printf("no installed games among the application entries in %s\n", searched.c_str());
+}
+
+// Appends each game the catalogue takes, one change at a time, a line for each.
+int AddGames(CatalogueFile& file, QuitWatch& watch, std::vector<GameEntry> records,
+             const std::vector<const InstalledGame*>& games) {
   bool full = false;
-  for (const InstalledGame* chosen : *games) {
+  for (const InstalledGame* chosen : games) {
     const InstalledGame& game = *chosen;
     if (QuitSignalCame(watch, 0)) {
       OutputStatus();
       return QuitStatus(watch, "before the next game; the games added above stay");
     }
-    const InstalledGameDecision decision = DecideInstalledGame(game, records.value);
+    const InstalledGameDecision decision = DecideInstalledGame(game, records);
     if (decision.outcome != AddOutcome::kAdd || full) {
       std::printf("%s\n", full && decision.outcome == AddOutcome::kAdd
                               ? InstalledGameLine(game, AddOutcome::kCatalogueFull).c_str()
@@ -283,13 +277,31 @@ int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest&
     }
     // Another launcher may have filled it meanwhile.
     full = added.value.full || added.value.gameCount >= kMaxGames;
-    if (!added.value.full) records.value.push_back(decision.record);
+    if (!added.value.full) records.push_back(decision.record);
     std::printf("%s\n", InstalledGameLine(
                             game, added.value.full ? AddOutcome::kCatalogueFull : AddOutcome::kAdd)
                             .c_str());
     std::fflush(stdout);
   }
   return OutputStatus();
+}
+
+int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
+  const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
+  const InstalledGamesFound found = FindInstalledGames(folders);
+  const std::optional<std::vector<const InstalledGame*>> games =
+      ChosenGames(found.games, request.chosenGames);
+  if (!games) {
+    std::fprintf(
+        stderr, "merry20: %s\n",
+        request.dryRun ? "nothing to show" : "nothing was added; the catalogue is as it was");
+    return 1;
+  }
+  CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
+  if (records.error.failed()) return Failed(watch, records.error, "no game was added");
+  SayWhatWasNotFound(found, folders);
+  if (request.dryRun) return SayWhatWouldBeAdded(std::move(records.value), *games);
+  return AddGames(file, watch, std::move(records.value), *games);
 }
 
 // Each entry file is read within a bound, but the walk through many folders still needs memory:
