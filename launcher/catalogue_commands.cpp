@@ -3,8 +3,10 @@
 // says on standard error what kept it from being done.
 #include "launcher/catalogue_commands.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -238,6 +240,14 @@ int SayWhatWouldBeAdded(std::vector<GameEntry> records,
   return OutputStatus();
 }
 
+// Whether a file (or a link) is there by the catalogue's name; also when it cannot be looked at,
+// so that opening it says why.
+bool CatalogueIsThere(const CatalogueFile& file) {
+  struct stat info {};
+  return ::fstatat(file.folder, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+         errno != ENOENT;
+}
+
 // The folders not looked through, and where nothing was found.
 void SayWhatWasNotFound(const InstalledGamesFound& found,
                         const std::vector<std::filesystem::path>& folders) {
@@ -297,7 +307,9 @@ int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest&
         request.dryRun ? "nothing to show" : "nothing was added; the catalogue is as it was");
     return 1;
   }
-  CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
+  CatalogueOutcome<std::vector<GameEntry>> records;
+  // A look changes nothing: a missing catalogue is not made (opening it would).
+  if (!request.dryRun || CatalogueIsThere(file)) records = MenuRecords(file);
   if (records.error.failed()) return Failed(watch, records.error, "no game was added");
   SayWhatWasNotFound(found, folders);
   if (request.dryRun) return SayWhatWouldBeAdded(std::move(records.value), *games);

@@ -268,6 +268,9 @@ diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games --dry-run"
 import 0 -C "$choose" --list-installed-games pingus
 [ "$(cat "$OUT")" = "would add: Pingus [pingus.desktop]" ] ||
   fail "--list-installed-games pingus: $(cat "$OUT")"
+mkdir "$choose/empty"
+import 0 -C "$choose/empty" --list-installed-games pingus
+[ ! -e "$choose/empty/MERRYMKR.DAT" ] || fail "a look made a catalogue"
 import 1 -C "$choose" --add-installed-games "SuperTux 2" nothing-such
 expect_error_line "no installed game has the name or desktop-file ID nothing-such"
 expect_error_line "nothing was added; the catalogue is as it was"
