@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "launcher/catalogue_commands.h"
+#include "launcher/command_line.h"
 #include "launcher/desktop_entries.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +288,56 @@ TEST_F(EntryFilesWalk, AHugeSparseFileCostsNoMemory) {
             "added: Alpha\n"
             "added: Beta\n"
             "grew by MiB: 0");
+}
+
+}  // namespace
+
+namespace {
+
+// The import runs out of memory in the middle of a walk through many entries: it says so and
+// ends with status 1, never with an uncaught exception. Only where the address space can be
+// limited (not under the address sanitizer).
+TEST_F(EntryFilesWalk, AnImportWithoutMemoryReportsAndEnds) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+  for (int n = 0; n < 20000; ++n) {
+    std::ofstream(Apps("system") / ("game-number-" + std::to_string(n) + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Game " << n << "\nExec=g" << n
+        << "\nCategories=Game;\n";
+  }
+  fs::create_directories(root_ / "catalogue");
+  const std::string outPath = (root_ / "out").string(), errPath = (root_ / "err").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(3);
+    ::setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
+    if (::chdir((root_ / "catalogue").c_str()) != 0) ::_exit(3);
+    const CommandLine line = ParseCommandLine({"--add-installed-games"});
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::getpagesize()) + (rlim_t{2} << 20);
+    const rlimit space{limit, limit};
+    ::setrlimit(RLIMIT_AS, &space);
+    const std::optional<int> status = RunCatalogueCommand(line);
+    std::fflush(stdout);
+    ::_exit(status.value_or(4));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::ifstream errFile(errPath);
+  const std::string err{std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << ": " << err;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("merry20: not enough memory to look through the application entries"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace
