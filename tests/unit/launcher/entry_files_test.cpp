@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,8 +296,34 @@ TEST_F(EntryFilesWalk, AHugeSparseFileCostsNoMemory) {
 namespace {
 
 // The import runs out of memory in the middle of a walk through many entries: it says so and
-// ends with status 1, never with an uncaught exception. Only where the address space can be
-// limited (not under the address sanitizer).
+// ends with status 1, never with an uncaught exception. The import runs in a fresh run of this
+// program (so that no memory other tests left free absorbs the limit), its address space limited
+// to what it holds and 2 MiB; only where that can be limited (not under the address sanitizer).
+constexpr const char* kImportChildVariable = "MERRY_TEST_IMPORT_WITHOUT_MEMORY";
+
+// The fresh run's part; skipped in any other run.
+TEST(EntryFilesImportChild, RunsTheImportWithItsAddressSpaceLimited) {
+  const char* root = std::getenv(kImportChildVariable);
+  if (root == nullptr) GTEST_SKIP() << "run by AnImportWithoutMemoryReportsAndEnds";
+  const fs::path folder = root;
+  ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (folder / "system").c_str(), 1);
+  if (::chdir((folder / "catalogue").c_str()) != 0) ::_exit(3);
+  const CommandLine line = ParseCommandLine({"--add-installed-games"});
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t limit =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(::getpagesize()) + (rlim_t{2} << 20);
+  const rlimit space{limit, limit};
+  ::setrlimit(RLIMIT_AS, &space);
+  const std::optional<int> status = RunCatalogueCommand(line);
+  std::fflush(stdout);
+  ::_exit(status.value_or(4));
+}
+
 TEST_F(EntryFilesWalk, AnImportWithoutMemoryReportsAndEnds) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
   for (int n = 0; n < 20000; ++n) {
@@ -312,22 +339,11 @@ TEST_F(EntryFilesWalk, AnImportWithoutMemoryReportsAndEnds) {
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(3);
-    ::setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (root_ / "system").c_str(), 1);
-    if (::chdir((root_ / "catalogue").c_str()) != 0) ::_exit(3);
-    const CommandLine line = ParseCommandLine({"--add-installed-games"});
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::getpagesize()) + (rlim_t{2} << 20);
-    const rlimit space{limit, limit};
-    ::setrlimit(RLIMIT_AS, &space);
-    const std::optional<int> status = RunCatalogueCommand(line);
-    std::fflush(stdout);
-    ::_exit(status.value_or(4));
+    ::setenv(kImportChildVariable, root_.c_str(), 1);
+    ::execl("/proc/self/exe", "merry_tests",
+            "--gtest_filter=EntryFilesImportChild.RunsTheImportWithItsAddressSpaceLimited",
+            static_cast<char*>(nullptr));
+    ::_exit(5);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
