@@ -3,14 +3,18 @@
 // says on standard error what kept it from being done.
 #include "launcher/catalogue_commands.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
@@ -160,7 +164,7 @@ int Add(CatalogueFile& file, const QuitWatch& watch, const CatalogueRequest& req
   } else if (Trimmed(typed.commandLine).empty()) {
     typed.fault = EntryFault::kNoCommand;
   }
-  const InstalledGameDecision decision = DecideInstalledGame(typed, {});
+  const InstalledGameDecision decision = DecideTypedGame(typed);
   if (const char* refusal = RefusalOfTyped(decision.outcome)) {
     std::fprintf(stderr, "merry20: %s; nothing was added\n", refusal);
     return 1;
@@ -213,25 +217,80 @@ int Remove(CatalogueFile& file, const QuitWatch& watch, const std::string& numbe
   return 0;
 }
 
-int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
-  const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
-  const std::vector<InstalledGame> games = FindInstalledGames(folders);
-  CatalogueOutcome<std::vector<GameEntry>> records = MenuRecords(file);
-  if (records.error.failed()) return Failed(watch, records.error, "no game was added");
-  if (games.empty()) {
-    std::string searched;
-    for (const std::filesystem::path& folder : folders) {
-      searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
-    }
-    std::printf("no installed games among the application entries in %s\n", searched.c_str());
+// The games the words choose, in the order of the words (each once), or all of them without
+// words; nothing, and a line on standard error for each, when a word chooses none.
+std::optional<std::vector<const InstalledGame*>> ChosenGames(
+    const std::vector<InstalledGame>& games, const std::vector<std::string>& words) {
+  std::vector<const InstalledGame*> chosen;
+  if (words.empty()) {
+    for (const InstalledGame& game : games) chosen.push_back(&game);
+    return chosen;
   }
+  bool allFound = true;
+  for (const std::string& word : words) {
+    bool found = false;
+    for (const InstalledGame& game : games) {
+      if (!ChoosesGame(word, game)) continue;
+      found = true;
+      if (std::find(chosen.begin(), chosen.end(), &game) == chosen.end()) chosen.push_back(&game);
+    }
+    if (!found) {
+      std::fprintf(stderr,
+                   "merry20: no installed game has the name or desktop-file ID %s "
+                   "(merry20 --list-installed-games shows them)\n",
+                   TextForTerminal(word).c_str());
+      allFound = false;
+    }
+  }
+  if (!allFound) return std::nullopt;
+  return chosen;
+}
+
+// What the import would do, changing nothing: the decisions against the catalogue as it would
+// grow.
+int SayWhatWouldBeAdded(std::vector<GameEntry> records,
+                        const std::vector<const InstalledGame*>& games) {
+  for (const InstalledGame* game : games) {
+    const InstalledGameDecision decision = DecideInstalledGame(*game, records);
+    if (decision.outcome == AddOutcome::kAdd) records.push_back(decision.record);
+    std::printf("%s\n", DryRunLine(*game, decision.outcome).c_str());
+  }
+  return OutputStatus();
+}
+
+// Whether a file (or a link) is there by the catalogue's name; also when it cannot be looked at,
+// so that opening it says why.
+bool CatalogueIsThere(const CatalogueFile& file) {
+  struct stat info {};
+  return ::fstatat(file.folder, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+         errno != ENOENT;
+}
+
+// The folders not looked through, and where nothing was found.
+void SayWhatWasNotFound(const InstalledGamesFound& found,
+                        const std::vector<std::filesystem::path>& folders) {
+  for (const SkippedFolder& skipped : found.skippedFolders) {
+    std::printf("%s\n", SkippedFolderLine(skipped).c_str());
+  }
+  if (!found.games.empty()) return;
+  std::string searched;
+  for (const std::filesystem::path& folder : folders) {
+    searched += (searched.empty() ? "" : ", ") + TextForTerminal(folder.string());
+  }
+  std::printf("no installed games among the application entries in %s\n", searched.c_str());
+}
+
+// Appends each game the catalogue takes, one change at a time, a line for each.
+int AddGames(CatalogueFile& file, QuitWatch& watch, std::vector<GameEntry> records,
+             const std::vector<const InstalledGame*>& games) {
   bool full = false;
-  for (const InstalledGame& game : games) {
+  for (const InstalledGame* chosen : games) {
+    const InstalledGame& game = *chosen;
     if (QuitSignalCame(watch, 0)) {
       OutputStatus();
       return QuitStatus(watch, "before the next game; the games added above stay");
     }
-    const InstalledGameDecision decision = DecideInstalledGame(game, records.value);
+    const InstalledGameDecision decision = DecideInstalledGame(game, records);
     if (decision.outcome != AddOutcome::kAdd || full) {
       std::printf("%s\n", full && decision.outcome == AddOutcome::kAdd
                               ? InstalledGameLine(game, AddOutcome::kCatalogueFull).c_str()
@@ -246,13 +305,48 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch) {
     }
     // Another launcher may have filled it meanwhile.
     full = added.value.full || added.value.gameCount >= kMaxGames;
-    if (!added.value.full) records.value.push_back(decision.record);
+    if (!added.value.full) records.push_back(decision.record);
     std::printf("%s\n", InstalledGameLine(
                             game, added.value.full ? AddOutcome::kCatalogueFull : AddOutcome::kAdd)
                             .c_str());
     std::fflush(stdout);
   }
   return OutputStatus();
+}
+
+int AddFoundGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
+  const std::vector<std::filesystem::path> folders = ApplicationFoldersOfEnvironment();
+  const InstalledGamesFound found = FindInstalledGames(folders);
+  const std::optional<std::vector<const InstalledGame*>> games =
+      ChosenGames(found.games, request.chosenGames);
+  if (!games) {
+    std::fprintf(
+        stderr, "merry20: %s\n",
+        request.dryRun ? "nothing to show" : "nothing was added; the catalogue is as it was");
+    return 1;
+  }
+  CatalogueOutcome<std::vector<GameEntry>> records;
+  // A look changes nothing: a missing catalogue is not made (opening it would).
+  if (!request.dryRun || CatalogueIsThere(file)) records = MenuRecords(file);
+  if (records.error.failed()) return Failed(watch, records.error, "no game was added");
+  SayWhatWasNotFound(found, folders);
+  if (request.dryRun) return SayWhatWouldBeAdded(std::move(records.value), *games);
+  return AddGames(file, watch, std::move(records.value), *games);
+}
+
+// Each entry file is read within a bound, but the walk through many folders still needs memory:
+// when there is none, the import says so and ends, what it added kept.
+int AddInstalledGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequest& request) {
+  try {
+    return AddFoundGames(file, watch, request);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs(
+        "merry20: not enough memory to look through the application entries; the games added "
+        "above stay\n",
+        stderr);
+    return 1;
+  }
 }
 
 }  // namespace
@@ -272,7 +366,7 @@ std::optional<int> RunCatalogueCommand(const CommandLine& line) {
     case CatalogueAction::kRemove:
       return Remove(file, watch, request.number);
     case CatalogueAction::kAddInstalledGames:
-      return AddInstalledGames(file, watch);
+      return AddInstalledGames(file, watch, request);
     case CatalogueAction::kNone:
       break;
   }

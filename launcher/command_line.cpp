@@ -18,7 +18,8 @@ const char* const kUsageText =
     "usage: merry20 [--fullscreen] [--no-pad-exit] [-C DIR | --directory DIR | --user-folder]\n"
     "               [WORD[,WORD]...]\n"
     "       merry20 [-C DIR | --directory DIR | --user-folder] --list | --add NAME COMMAND |\n"
-    "               --remove N | --add-installed-games\n"
+    "               --remove N | --add-installed-games [--dry-run] [NAME-OR-ID...] |\n"
+    "               --list-installed-games [NAME-OR-ID...]\n"
     "       merry20 --help | --version\n"
     "\n"
     "The words of the command tail, separated by commas:\n"
@@ -34,8 +35,12 @@ const char* const kUsageText =
     "  --list               print the games: number, tab, name, tab, command line\n"
     "  --add NAME COMMAND   add a game (each up to 30 characters)\n"
     "  --remove N           remove game N as --list numbers it\n"
-    "  --add-installed-games\n"
-    "                       add the desktop's installed games until the catalogue is full\n"
+    "  --add-installed-games [NAME-OR-ID...]\n"
+    "                       add the desktop's installed games until the catalogue is full, or\n"
+    "                       only those named (by name or desktop-file ID)\n"
+    "  --dry-run            with --add-installed-games: say what it would do, change nothing\n"
+    "  --list-installed-games [NAME-OR-ID...]\n"
+    "                       the same as --add-installed-games --dry-run\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
@@ -102,7 +107,9 @@ bool Enter(const std::string& folder, std::string& failure) {
 // The catalogue's actions: one at a time, and none with the menu's command tail.
 void TakeCatalogueAction(CommandLine& line, const FlagUse& flag, CatalogueAction action) {
   if (line.catalogue.action != CatalogueAction::kNone && line.error.empty()) {
-    line.error = "only one of --list, --add, --remove and --add-installed-games at a time";
+    line.error =
+        "only one of --list, --add, --remove, --add-installed-games and --list-installed-games at "
+        "a time";
   }
   line.catalogue = CatalogueRequest{};
   line.catalogue.action = action;
@@ -143,6 +150,7 @@ Arguments ReadArguments(const std::vector<std::string>& arguments, FlagProgram p
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   Arguments read = ReadArguments(arguments, FlagProgram::kLauncher);
   CommandLine line;
+  bool dryRun = false;
   for (FlagUse& flag : read.flags) {
     switch (flag.name) {
       case FlagName::kHelp:
@@ -175,6 +183,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       case FlagName::kAddInstalledGames:
         TakeCatalogueAction(line, flag, CatalogueAction::kAddInstalledGames);
         break;
+      case FlagName::kListInstalledGames:
+        TakeCatalogueAction(line, flag, CatalogueAction::kAddInstalledGames);
+        dryRun = true;
+        break;
+      case FlagName::kDryRun:
+        dryRun = true;
+        break;
       default:
         break;  // the replay runner's
     }
@@ -182,6 +197,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!read.error.empty()) line.error = std::move(read.error);
   line.unknownFlags = std::move(read.unknownFlags);
   line.tailWords = std::move(read.tailWords);
+  if (dryRun && line.catalogue.action != CatalogueAction::kAddInstalledGames &&
+      line.error.empty()) {
+    line.error = "--dry-run goes with --add-installed-games only";
+  }
+  if (line.catalogue.action == CatalogueAction::kAddInstalledGames) {
+    // The words are the games chosen.
+    line.catalogue.dryRun = dryRun;
+    line.catalogue.chosenGames = std::move(line.tailWords);
+    line.tailWords.clear();
+  }
   if (line.catalogue.action != CatalogueAction::kNone && !line.tailWords.empty() &&
       line.error.empty()) {
     line.error = "the catalogue's options take no words of the command tail: " +

@@ -26,6 +26,8 @@ enum class FlagName {
   kAdd,
   kRemove,
   kAddInstalledGames,
+  kListInstalledGames,
+  kDryRun,
 };
 
 struct FlagSpec {
@@ -42,7 +44,7 @@ struct FlagSpec {
   bool twoValues = false;  // the value is two arguments ("--add NAME COMMAND")
 };
 
-inline constexpr std::array<FlagSpec, 15> kFlags{{
+inline constexpr std::array<FlagSpec, 17> kFlags{{
     {FlagName::kHelp, FlagProgram::kLauncher, "--help", "", ""},
     {FlagName::kVersion, FlagProgram::kLauncher, "--version", "", ""},
     {FlagName::kFullScreen, FlagProgram::kLauncher, "--fullscreen", "", ""},
@@ -60,6 +62,8 @@ inline constexpr std::array<FlagSpec, 15> kFlags{{
      false, true},
     {FlagName::kRemove, FlagProgram::kLauncher, "--remove", "", "a game number"},
     {FlagName::kAddInstalledGames, FlagProgram::kLauncher, "--add-installed-games", "", ""},
+    {FlagName::kListInstalledGames, FlagProgram::kLauncher, "--list-installed-games", "", ""},
+    {FlagName::kDryRun, FlagProgram::kLauncher, "--dry-run", "", ""},
 }};
 
 struct FlagUse {
@@ -88,6 +92,10 @@ struct CatalogueRequest {
   std::string name;         // --add: as typed (UTF-8)
   std::string commandLine;  // --add
   std::string number;       // --remove: as typed
+  // --add-installed-games: the games to add, by name or desktop-file ID (all when empty), and
+  // whether only to say what would be done (--dry-run, --list-installed-games).
+  std::vector<std::string> chosenGames;
+  bool dryRun = false;
 };
 
 // The launcher's own line.

@@ -250,3 +250,28 @@ std::string ShellCommandLine(const std::vector<std::string>& arguments) {
   }
   return line;
 }
+
+namespace {
+
+// The words the shell itself acts on, sorted: the reserved words and special built-ins every
+// POSIX shell has, its other built-ins that no program stands in for, and those of bash and
+// dash. Left out are the built-ins that are also programs doing the same (echo, printf, test, [,
+// true, false, kill, pwd, time): run directly or by the shell, they behave alike.
+constexpr std::string_view kShellOwnWords[] = {
+    "!",       ".",        ":",      "[[",        "]]",       "alias",   "bg",      "bind",
+    "break",   "builtin",  "caller", "case",      "cd",       "command", "compgen", "complete",
+    "compopt", "continue", "coproc", "declare",   "dirs",     "disown",  "do",      "done",
+    "elif",    "else",     "enable", "esac",      "eval",     "exec",    "exit",    "export",
+    "fc",      "fg",       "fi",     "for",       "function", "getopts", "hash",    "help",
+    "history", "if",       "in",     "jobs",      "let",      "local",   "logout",  "mapfile",
+    "popd",    "pushd",    "read",   "readarray", "readonly", "return",  "select",  "set",
+    "shift",   "shopt",    "source", "suspend",   "then",     "times",   "trap",    "type",
+    "typeset", "ulimit",   "umask",  "unalias",   "unset",    "until",   "wait",    "while",
+    "{",       "}",
+};
+
+}  // namespace
+
+bool IsShellOwnWord(std::string_view word) {
+  return std::binary_search(std::begin(kShellOwnWords), std::end(kShellOwnWords), word);
+}

@@ -1,25 +1,32 @@
 // The games among the desktop's application entries: the folders the entries are in, and the
-// entries that are shown games.
+// entries that are shown games (entry_files.cpp finds and reads the files).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 #include <system_error>
 #include <utility>
 
+#include "console/terminal_text.h"
 #include "launcher/desktop_entries.h"
 #include "launcher/desktop_entry_text.h"
+#include "launcher/entry_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Folders below an applications folder deeper than this are not looked through: enough for any
-// real menu, and an end to a walk through folder links that lead back up.
-constexpr int kMaxFolderDepth = 16;
+#ifndef MERRY_APP_ID
+#define MERRY_APP_ID "example.merrymakers.merry20"
+#endif
+
+// The launcher's own entry, as installed (by its file's name) and as published (by its id), and
+// its program: adding it would open a launcher inside the launcher.
+constexpr std::string_view kOwnDesktopFileIds[] = {"merry20.desktop", MERRY_APP_ID ".desktop"};
+constexpr std::string_view kOwnProgram = "merry20";
 
 bool IsTrue(const DesktopEntry& entry, std::string_view key) {
   const auto found = entry.keys.find(key);
@@ -71,34 +78,6 @@ std::string DesktopFileId(const fs::path& relative) {
   return id;
 }
 
-// Every .desktop file below `folder`, by its path there, in the order of their paths, so that of
-// two files giving one ID the same one always counts.
-void CollectEntryFiles(const fs::path& folder, const fs::path& relative, int depth,
-                       std::set<fs::path>& foldersSeen, std::map<fs::path, fs::path>& files) {
-  std::error_code error;
-  const fs::path here = folder / relative;
-  const fs::path canonical = fs::canonical(here, error);
-  if (error || depth > kMaxFolderDepth || !foldersSeen.insert(canonical).second) return;
-  for (fs::directory_iterator it(here, fs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    const fs::path name = it->path().filename();
-    std::error_code typeError;
-    if (it->is_directory(typeError)) {
-      CollectEntryFiles(folder, relative / name, depth + 1, foldersSeen, files);
-    } else if (it->is_regular_file(typeError) && name.extension() == ".desktop") {
-      files.emplace(relative / name, it->path());
-    }
-  }
-}
-
-std::optional<std::string> FileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
-  return text;
-}
-
 bool IsShownGame(const DesktopEntry& entry) {
   if (StringValue(entry, "Type") != "Application") return false;
   if (IsTrue(entry, "Hidden") || IsTrue(entry, "NoDisplay")) return false;
@@ -126,6 +105,14 @@ void TakeCommand(const DesktopEntry& entry, InstalledGame& game) {
   }
   if (arguments->empty()) {
     game.fault = EntryFault::kNoCommand;
+    return;
+  }
+  if (IsShellOwnWord(arguments->front())) {
+    game.fault = EntryFault::kProgramIsShellOwn;
+    return;
+  }
+  if (fs::path(arguments->front()).filename() == kOwnProgram) {
+    game.fault = EntryFault::kLauncherItself;
     return;
   }
   game.commandLine = ShellCommandLine(*arguments);
@@ -167,6 +154,35 @@ bool ComesBefore(const InstalledGame& a, const InstalledGame& b) {
   return a.desktopFileId < b.desktopFileId;
 }
 
+InstalledGame UnreadFile(EntryFault fault) {
+  InstalledGame game;
+  game.fault = fault;
+  return game;
+}
+
+// The game of one entry file, or nothing when the file is no shown game. A file that could not
+// be read as an entry is one with its fault, named by its ID.
+std::optional<InstalledGame> GameOfFile(const EntryFileText& file) {
+  switch (file.read) {
+    case EntryFileRead::kRead:
+      break;
+    case EntryFileRead::kUnreadable:
+      return std::nullopt;
+    case EntryFileRead::kTooLarge:
+      return UnreadFile(EntryFault::kFileTooLarge);
+    case EntryFileRead::kOutOfMemory:
+      return UnreadFile(EntryFault::kOutOfMemory);
+    case EntryFileRead::kOthersMayWrite:
+      return UnreadFile(EntryFault::kOthersMayWrite);
+  }
+  try {
+    const std::optional<DesktopEntry> entry = ReadDesktopEntry(file.text);
+    return entry ? GameOfEntry(*entry) : std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return UnreadFile(EntryFault::kOutOfMemory);
+  }
+}
+
 }  // namespace
 
 std::vector<fs::path> ApplicationFolders(std::string_view dataHome, std::string_view home,
@@ -192,25 +208,42 @@ std::vector<fs::path> ApplicationFoldersOfEnvironment() {
                             Environment("XDG_DATA_DIRS"));
 }
 
-std::vector<InstalledGame> FindInstalledGames(const std::vector<fs::path>& folders) {
+InstalledGamesFound FindInstalledGames(const std::vector<fs::path>& folders) {
+  const std::vector<fs::path> linkTargets = CanonicalFolders(folders);
   std::set<std::string> idsSeen;
-  std::vector<InstalledGame> games;
+  InstalledGamesFound found;
   for (const fs::path& folder : folders) {
-    std::set<fs::path> foldersSeen;
-    std::map<fs::path, fs::path> files;
-    CollectEntryFiles(folder, {}, 0, foldersSeen, files);
-    for (const auto& [relative, path] : files) {
+    EntryFilesFound files = CollectEntryFiles(folder, linkTargets);
+    for (SkippedFolder& skipped : files.skippedFolders) {
+      found.skippedFolders.push_back(std::move(skipped));
+    }
+    for (const auto& [relative, file] : files.files) {
       std::string id = DesktopFileId(relative);
-      if (!idsSeen.insert(id).second) continue;
-      const std::optional<std::string> text = FileText(path);
-      const std::optional<DesktopEntry> entry = text ? ReadDesktopEntry(*text) : std::nullopt;
-      std::optional<InstalledGame> game = entry ? GameOfEntry(*entry) : std::nullopt;
+      if (idsSeen.contains(id)) continue;
+      const EntryFileText text = file.othersFile ? EntryFileText{EntryFileRead::kOthersMayWrite, {}}
+                                                 : ReadEntryFile(file.path);
+      // What another user may have written is no entry of the user's: it hides nothing.
+      if (text.read != EntryFileRead::kOthersMayWrite) idsSeen.insert(id);
+      std::optional<InstalledGame> game = GameOfFile(text);
       if (!game) continue;
+      if (std::find(std::begin(kOwnDesktopFileIds), std::end(kOwnDesktopFileIds), id) !=
+          std::end(kOwnDesktopFileIds)) {
+        game->fault = EntryFault::kLauncherItself;
+      }
       game->desktopFileId = std::move(id);
-      game->sourcePath = path;
-      games.push_back(std::move(*game));
+      game->sourcePath = file.path;
+      found.games.push_back(std::move(*game));
     }
   }
-  std::sort(games.begin(), games.end(), ComesBefore);
-  return games;
+  std::sort(found.games.begin(), found.games.end(), ComesBefore);
+  return found;
+}
+
+std::string SkippedFolderLine(const SkippedFolder& folder) {
+  if (folder.fault == FolderFault::kLeadsOutside) {
+    return "skipped folder: " + TextForTerminal(folder.path.string()) + " -> " +
+           TextForTerminal(folder.linkTarget.string()) + " (leads out of the application folders)";
+  }
+  return "skipped folder: " + TextForTerminal(folder.path.string()) +
+         " (another user's, or others may write to it)";
 }

@@ -3,7 +3,7 @@
 # stores what the add dialog stores, byte for byte; --remove removes what the remove dialog
 # removes; --list shows what the menu lists; their refusals leave the file as it was; two adds at
 # once both land; the lock wait ends on SIGTERM; --add-installed-games on a fixture of desktop
-# entries and on the games Debian installed; the README's examples.
+# entries, against entries others plant, and on the games Debian installed; the README's examples.
 source "$(dirname "$0")/lib.sh"
 REPLAY="$(dirname "$MERRY_BIN")/merry20-replay"
 README="$E2E_HERE/../../README.md"
@@ -301,6 +301,111 @@ printf '10\tAlpha\talpha --play\n11\tBeta\tbeta\n12\tCafé Ü\tcafe -f\n' >"$E2E
 diff "$E2E_DIR/expected" "$E2E_DIR/added" >&2 || fail "the installed games were not stored so"
 cd "$E2E_DIR"
 
+# --- Choosing among the installed games, and a look that changes nothing ---
+choose=$(fresh choose)
+apps="$choose/system/applications"
+mkdir -p "$apps"
+entry "$apps/merry20.desktop" "Name=Merrymakers" "Exec=merry20 --user-folder" "Categories=Game;"
+entry "$apps/mame.desktop" "Name=MAME™ Arcade Emulator" "Exec=mame" "Categories=Game;"
+entry "$apps/org.chocolate_doom.Doom.desktop" "Name=Chocolate Doom" "Exec=chocolate-doom" \
+  "Categories=Game;"
+entry "$apps/supertux2.desktop" "Name=SuperTux 2" "Exec=supertux2" "Categories=Game;"
+entry "$apps/pingus.desktop" "Name=Pingus" "Exec=pingus" "Categories=Game;"
+record "Kept" "kept" >"$choose/MERRYMKR.DAT"
+cp "$choose/MERRYMKR.DAT" "$E2E_DIR/choose.before"
+import() { XDG_DATA_HOME="$choose/none" XDG_DATA_DIRS="$choose/system" expect "$@"; }
+import 0 -C "$choose" --add-installed-games --dry-run
+expect_quiet
+cat >"$E2E_DIR/expected" <<'EOF'
+would add: Chocolate Doom [org.chocolate_doom.Doom.desktop]
+would add: MAME™ Arcade Emulator [mame.desktop] as MAME Arcade Emulator
+would skip: Merrymakers [merry20.desktop] (the launcher itself)
+would add: Pingus [pingus.desktop]
+would add: SuperTux 2 [supertux2.desktop]
+EOF
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games --dry-run"
+import 0 -C "$choose" --list-installed-games pingus
+[ "$(cat "$OUT")" = "would add: Pingus [pingus.desktop]" ] ||
+  fail "--list-installed-games pingus: $(cat "$OUT")"
+mkdir "$choose/empty"
+import 0 -C "$choose/empty" --list-installed-games pingus
+[ ! -e "$choose/empty/MERRYMKR.DAT" ] || fail "a look made a catalogue"
+import 1 -C "$choose" --add-installed-games "SuperTux 2" nothing-such
+expect_error_line "no installed game has the name or desktop-file ID nothing-such"
+expect_error_line "nothing was added; the catalogue is as it was"
+same_file "$E2E_DIR/choose.before" "$choose/MERRYMKR.DAT" "a look or a refused choice changed it"
+import 0 -C "$choose" --add-installed-games "SuperTux 2" pingus.desktop mame
+printf '%s\n' "added: SuperTux 2" "added: Pingus" \
+  "added: MAME™ Arcade Emulator as MAME Arcade Emulator" >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "--add-installed-games with the games chosen"
+expect 0 -C "$choose" --list
+printf '1\tKept\tkept\n2\tSuperTux 2\tsupertux2\n3\tPingus\tpingus\n4\tMAME Arcade Emulator\tmame\n' \
+  >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the chosen games were not stored so"
+
+# --- --add-installed-games against what others plant, run as nobody (uid 65534) ---
+# A second user, uid 65533, plants entries where nobody's import looks; each file is made by the
+# user it belongs to.
+as_uid() {
+  local uid=$1
+  shift
+  setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
+}
+entry_as() {   # uid, file, then the lines of its [Desktop Entry] group
+  local uid=$1 file=$2
+  shift 2
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  as_uid "$uid" sh -c 'umask 022; f=$1; shift; printf "%s\n" "[Desktop Entry]" "Type=Application" "$@" >"$f"' \
+    sh "$file" "$@"
+}
+planted=$(fresh planted)
+chmod 755 "$planted"
+mkdir -p "$planted"/{mine,shared,open,theirs}/applications "$planted/catalogue"
+chown -R 65534:65534 "$planted/mine" "$planted/catalogue"
+chown -R 65533:65533 "$planted/theirs"
+chmod 1777 "$planted/shared/applications"   # sticky: a shared folder done right
+chmod 777 "$planted/open/applications"      # anyone may replace anything in it
+entry_as 65534 "$planted/mine/applications/mine.desktop" "Name=Mine" "Exec=mine" "Categories=Game;"
+entry_as 65534 "$planted/mine/applications/eval.desktop" "Name=Eval" 'Exec=eval "touch x"' \
+  "Categories=Game;"
+entry_as 65534 "$planted/mine/applications/"$'\e[2Jclear.desktop' "Name=" "Exec=x" \
+  "Categories=Game;"
+as_uid 65534 ln -s / "$planted/mine/applications/root"
+as_uid 65534 truncate -s 2G "$planted/mine/applications/zz.desktop"   # sparse: no disk used
+entry_as 65534 "$planted/shared/applications/own.desktop" "Name=Own Shared" "Exec=own" \
+  "Categories=Game;"
+entry_as 65533 "$planted/shared/applications/planted.desktop" "Name=Planted" \
+  "Exec=touch $planted/owned" "Categories=Game;"
+entry_as 65533 "$planted/open/applications/open.desktop" "Name=Open" "Exec=touch $planted/owned" \
+  "Categories=Game;"
+entry_as 65533 "$planted/theirs/applications/theirs.desktop" "Name=Theirs" \
+  "Exec=touch $planted/owned" "Categories=Game;"
+# Under a limit of the address space far below the sparse file's size (the address sanitizer
+# needs more address space than that, and its build goes without the limit).
+memory_limit=1000000
+if ldd "$MERRY_BIN" | grep -q libasan; then memory_limit=unlimited; fi
+status=0
+(ulimit -v "$memory_limit" && cd "$planted/catalogue" &&
+  XDG_DATA_HOME="$planted/mine" XDG_DATA_DIRS="$planted/shared:$planted/open:$planted/theirs" \
+    as_uid 65534 "$MERRY_BIN" --add-installed-games) >"$OUT" 2>"$ERR" || status=$?
+[ "$status" -eq 0 ] || fail "the import among planted entries ended with $status: $(cat "$ERR")"
+expect_quiet
+cat >"$E2E_DIR/expected" <<EOF
+skipped folder: $planted/mine/applications/root -> / (leads out of the application folders)
+skipped folder: $planted/open/applications (another user's, or others may write to it)
+skipped folder: $planted/theirs/applications (another user's, or others may write to it)
+skipped: \\x1b[2Jclear.desktop (no name)
+skipped: planted.desktop (another user's file, or others may write to it)
+skipped: zz.desktop (file larger than 1 MiB, no desktop entry)
+skipped: Eval (its program is a word of the shell, not a program)
+added: Mine
+added: Own Shared
+EOF
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the import took what others planted"
+as_uid 65534 "$MERRY_BIN" -C "$planted/catalogue" --list >"$OUT"
+[ "$(cut -f2 "$OUT" | tr '\n' '|')" = "Mine|Own Shared|" ] ||
+  fail "the catalogue holds what others planted: $(cat "$OUT")"
+
 # --- ... and on the games Debian installed ---
 debian=$(fresh debian)
 XDG_DATA_HOME="$debian/none" XDG_DATA_DIRS=/usr/share expect 0 -C "$debian" --add-installed-games
@@ -327,7 +432,8 @@ mkdir -p "$readme/home"
 readme_block 1 sh >"$E2E_DIR/readme1.sh"
 readme_block 1 text >"$E2E_DIR/readme1.expected"
 readme_block 2 sh >"$E2E_DIR/readme2.sh"
-for f in readme1.sh readme1.expected readme2.sh; do
+readme_block 3 sh >"$E2E_DIR/readme3.sh"
+for f in readme1.sh readme1.expected readme2.sh readme3.sh; do
   [ -s "$E2E_DIR/$f" ] || fail "the README's catalogue example $f was not found"
 done
 run_readme() {
@@ -340,4 +446,16 @@ diff "$E2E_DIR/readme1.expected" "$OUT" >&2 || fail "the README's first example 
 run_readme "$E2E_DIR/readme2.sh"
 grep -qx "added: LTris" "$OUT" || fail "the README's second example added no LTris: $(cat "$OUT")"
 grep -q $'\tLTris\tltris$' "$OUT" || fail "the README's second example lists no LTris"
+# The third chooses: SuperTux 2 is no game of the test machine, so it is given an entry of the
+# user's own.
+rm "$readme/home/.local/share/merrymakers/MERRYMKR.DAT"
+mkdir -p "$readme/home/.local/share/applications"
+entry "$readme/home/.local/share/applications/supertux2.desktop" "Name=SuperTux 2" \
+  "Exec=supertux2" "Categories=Game;"
+run_readme "$E2E_DIR/readme3.sh"
+grep -qx "would add: LTris \[ltris.desktop\]" "$OUT" ||
+  fail "the README's third example shows no LTris: $(cat "$OUT")"
+"$MERRY_BIN" -C "$readme/home/.local/share/merrymakers" --list | cut -f2 >"$OUT"
+printf '%s\n' "SuperTux 2" LBreakout2 "Chocolate Doom" >"$E2E_DIR/expected"
+diff "$E2E_DIR/expected" "$OUT" >&2 || fail "the README's third example chose otherwise"
 echo "PASS"

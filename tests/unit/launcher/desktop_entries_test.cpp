@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -108,6 +110,64 @@ TEST(DesktopEntriesExec, RefuseQuotingThatNeverCloses) {
   EXPECT_FALSE(ExecArguments(R"(game "open\")"));
 }
 
+TEST(DesktopEntriesExec, TheShellsOwnWordsAreNoPrograms) {
+  const std::pair<const char*, bool> cases[] = {
+      // The shell would run the rest as shell code, or change itself.
+      {"eval", true},
+      {".", true},
+      {"source", true},
+      {"exec", true},
+      {"command", true},
+      {"set", true},
+      {"export", true},
+      {"alias", true},
+      {"trap", true},
+      {"cd", true},
+      {"unset", true},
+      {"readonly", true},
+      {"builtin", true},
+      {"declare", true},
+      {"local", true},
+      {":", true},
+      {"exit", true},
+      {"read", true},
+      {"umask", true},
+      {"ulimit", true},
+      // Reserved words.
+      {"if", true},
+      {"then", true},
+      {"for", true},
+      {"while", true},
+      {"until", true},
+      {"case", true},
+      {"do", true},
+      {"done", true},
+      {"{", true},
+      {"}", true},
+      {"!", true},
+      {"[[", true},
+      {"function", true},
+      {"select", true},
+      {"coproc", true},
+      // Programs, also those a shell builds in: they do the same run directly.
+      {"ltris", false},
+      {"true", false},
+      {"echo", false},
+      {"printf", false},
+      {"test", false},
+      {"[", false},
+      {"kill", false},
+      {"env", false},
+      {"sh", false},
+      {"evaluate", false},
+      {"/usr/bin/eval", false},
+      {"Eval", false},
+      {"", false},
+      {"eval ", false},
+  };
+  for (const auto& [word, own] : cases) EXPECT_EQ(IsShellOwnWord(word), own) << word;
+}
+
 // What /bin/sh makes of the command line: each argument it passes, one a line in brackets.
 std::string ShellArguments(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {"printf", "[%s]\\n"});
@@ -167,7 +227,7 @@ class DesktopEntriesGames : public ::testing::Test {
            "\nCategories=Game;ArcadeGame;\n" + more;
   }
   std::vector<InstalledGame> Found() {
-    return FindInstalledGames({root_ / "home/applications", root_ / "system/applications"});
+    return FindInstalledGames({root_ / "home/applications", root_ / "system/applications"}).games;
   }
 
   fs::path root_;
@@ -263,6 +323,56 @@ TEST_F(DesktopEntriesGames, GamesThatCannotBeAddedAreFoundWithTheirFault) {
   }
 }
 
+TEST_F(DesktopEntriesGames, AProgramThatIsAWordOfTheShellIsRefused) {
+  Entry("system", "eval.desktop", Game("Eval", "eval \"touch x\""));
+  Entry("system", "dot.desktop", Game("Dot", ". /tmp/evil.sh"));
+  Entry("system", "exec.desktop", Game("Exec", "exec ltris"));
+  Entry("system", "trap.desktop", Game("Trap", "trap 'touch x' EXIT"));
+  Entry("system", "if.desktop", Game("If", "if true"));
+  Entry("system", "folder.desktop", Game("In A Folder", "eval x", "Path=/opt/game\n"));
+  Entry("system", "field.desktop", Game("Field Code First", "%U source x"));
+  Entry("system", "quoted.desktop", Game("Quoted", "\"eval\" x"));
+  Entry("system", "env.desktop", Game("Env", "env eval x"));
+  Entry("system", "true.desktop", Game("True", "true"));
+
+  std::vector<std::pair<std::string, EntryFault>> seen;
+  for (const InstalledGame& g : Found()) seen.emplace_back(g.name, g.fault);
+  // A program run through env is looked for as a program: no shell reads the rest.
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, EntryFault>>{
+                      {"Dot", EntryFault::kProgramIsShellOwn},
+                      {"Env", EntryFault::kNone},
+                      {"Eval", EntryFault::kProgramIsShellOwn},
+                      {"Exec", EntryFault::kProgramIsShellOwn},
+                      {"Field Code First", EntryFault::kProgramIsShellOwn},
+                      {"If", EntryFault::kProgramIsShellOwn},
+                      {"In A Folder", EntryFault::kProgramIsShellOwn},
+                      {"Quoted", EntryFault::kProgramIsShellOwn},
+                      {"Trap", EntryFault::kProgramIsShellOwn},
+                      {"True", EntryFault::kNone},
+                  }));
+}
+
+TEST_F(DesktopEntriesGames, TheLaunchersOwnEntryIsNoGameOfIt) {
+  const std::string own =
+      "[Desktop Entry]\nType=Application\nName=Merrymakers\nExec=merry20 --user-folder\n"
+      "Categories=Game;\n";
+  Entry("system", "merry20.desktop", own);
+  Entry("system", "example.merrymakers.merry20.desktop", Game("Published", "launcher-x"));
+  Entry("home", "copy.desktop", Game("My Copy", "/usr/games/merry20 BONUS"));
+  Entry("home", "helper.desktop", Game("Helper", "merry20-helper"));
+  Entry("home", "through.desktop", Game("Through Env", "env merry20"));
+
+  std::vector<std::string> lines;
+  for (const InstalledGame& g : Found()) lines.push_back(DecideInstalledGame(g, {}).line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "added: Helper",
+                       "skipped: Merrymakers (the launcher itself)",
+                       "skipped: My Copy (the launcher itself)",
+                       "skipped: Published (the launcher itself)",
+                       "added: Through Env",
+                   }));
+}
+
 TEST_F(DesktopEntriesGames, MissingFoldersAndFolderLinksBackUpAreNoTrouble) {
   EXPECT_TRUE(Found().empty());
   Entry("system", "a.desktop", Game("A", "a"));
@@ -311,11 +421,14 @@ TEST(DesktopEntriesDecision, AddsWhatFitsAndSaysWhyTheRestIsSkipped) {
       {Candidate(Times(30, "\u00e9"), Times(30, "\u2591")), AddOutcome::kAdd, nullptr},
       {Candidate(Times(31, "\u00e9"), "x"), AddOutcome::kNameTooLong, nullptr},
       {Candidate("x", Times(31, "\u2591")), AddOutcome::kCommandTooLong, nullptr},
-      {Candidate("Star \u2605", "star"), AddOutcome::kNameNotStorable,
-       "skipped: Star \u2605 (name has characters the catalogue cannot hold)"},
+      // Letters of a script the PC character set lacks have no plain fold.
+      {Candidate("\u0422\u0435\u0442\u0440\u0438\u0441", "tetris"), AddOutcome::kNameNotStorable,
+       "skipped: \u0422\u0435\u0442\u0440\u0438\u0441 (name has characters the catalogue cannot "
+       "hold)"},
       {Candidate("Tab\there", "tab"), AddOutcome::kNameNotStorable,
-       "skipped: Tab?here (name has characters the catalogue cannot hold)"},
-      {Candidate("Esc\x1b[31m", "esc"), AddOutcome::kNameNotStorable, nullptr},
+       "skipped: Tab\\x09here (name has characters the catalogue cannot hold)"},
+      {Candidate("Esc\x1b[31m", "esc"), AddOutcome::kNameNotStorable,
+       "skipped: Esc\\x1b[31m (name has characters the catalogue cannot hold)"},
       {Candidate("Euro", "game \u20ac"), AddOutcome::kCommandNotStorable,
        "skipped: Euro (command has characters the catalogue cannot hold)"},
       {Candidate("LTris", "ltris --other"), AddOutcome::kAlreadyThere,
@@ -345,6 +458,85 @@ TEST(DesktopEntriesDecision, AddsWhatFitsAndSaysWhyTheRestIsSkipped) {
     } else {
       EXPECT_EQ(FieldText(decision.record.name), std::string(30, '\0')) << c.game.name;
     }
+  }
+}
+
+TEST(DesktopEntriesDecision, FilesNotReadAndShellWordsAreSkippedByName) {
+  const auto unread = [](const std::string& id, EntryFault fault) {
+    return InstalledGame{"", "", id, "/usr/share/applications/" + id, fault};
+  };
+  const DecisionCase cases[] = {
+      {Candidate("Eval", "", EntryFault::kProgramIsShellOwn), AddOutcome::kProgramIsShellOwn,
+       "skipped: Eval (its program is a word of the shell, not a program)"},
+      {unread("zz.desktop", EntryFault::kFileTooLarge), AddOutcome::kFileTooLarge,
+       "skipped: zz.desktop (file larger than 1 MiB, no desktop entry)"},
+      {unread("big.desktop", EntryFault::kOutOfMemory), AddOutcome::kOutOfMemory,
+       "skipped: big.desktop (not enough memory to read it)"},
+      {unread("planted.desktop", EntryFault::kOthersMayWrite), AddOutcome::kOthersMayWrite,
+       "skipped: planted.desktop (another user's file, or others may write to it)"},
+      // A file's name is any bytes but '/': it shows escaped, as a name does.
+      {unread("\x1b[2Jclear.desktop", EntryFault::kFileTooLarge), AddOutcome::kFileTooLarge,
+       "skipped: \\x1b[2Jclear.desktop (file larger than 1 MiB, no desktop entry)"},
+      {InstalledGame{"", "x", "\x1b]0;OWNED\a\xff.desktop", "", EntryFault::kNoName},
+       AddOutcome::kNoName, "skipped: \\x1b]0;OWNED\\x07\\xff.desktop (no name)"},
+      {InstalledGame{"Caf\xe9", "x", "cafe\x9b.desktop", "", EntryFault::kNameNotUtf8},
+       AddOutcome::kNameNotUtf8, "skipped: cafe\\x9b.desktop (name is not UTF-8 text)"},
+      {Candidate("Spiel f\u00fcr \u00c9cole", "spiel"), AddOutcome::kAdd,
+       "added: Spiel f\u00fcr \u00c9cole"},
+  };
+  for (const DecisionCase& c : cases) {
+    const InstalledGameDecision decision = DecideInstalledGame(c.game, {});
+    EXPECT_EQ(decision.outcome, c.outcome) << c.game.desktopFileId;
+    EXPECT_EQ(decision.line, c.line);
+  }
+}
+
+TEST(DesktopEntriesDecision, AFoldedNameIsStoredAndSaidSoATypedOneIsNot) {
+  const InstalledGame game = Candidate("MAME\u2122 \u201cArcade\u201d", "mame");
+  const InstalledGameDecision found = DecideInstalledGame(game, {});
+  ASSERT_EQ(found.outcome, AddOutcome::kAdd);
+  EXPECT_EQ(FieldText(found.record.name), "MAME \"Arcade\"" + std::string(17, ' '));
+  EXPECT_EQ(found.line, "added: MAME\u2122 \u201cArcade\u201d as MAME \"Arcade\"");
+  EXPECT_EQ(DryRunLine(game, AddOutcome::kAdd),
+            "would add: MAME\u2122 \u201cArcade\u201d [game.desktop] as MAME \"Arcade\"");
+  EXPECT_EQ(DecideTypedGame(game).outcome, AddOutcome::kNameNotStorable);
+  // What is already there is found by the name as it is held.
+  EXPECT_EQ(DecideInstalledGame(game, std::vector<GameEntry>{found.record}).outcome,
+            AddOutcome::kAlreadyThere);
+  // The command line is never folded.
+  EXPECT_EQ(DecideInstalledGame(Candidate("Dash", "game \u2013x"), {}).outcome,
+            AddOutcome::kCommandNotStorable);
+}
+
+TEST(DesktopEntriesDecision, ALookThatChangesNothingNamesEachWithItsId) {
+  const InstalledGame unread{"", "", "zz.desktop", "", EntryFault::kFileTooLarge};
+  EXPECT_EQ(DryRunLine(Candidate("LTris", "ltris"), AddOutcome::kAdd),
+            "would add: LTris [game.desktop]");
+  EXPECT_EQ(DryRunLine(Candidate("Doom", "doom"), AddOutcome::kCatalogueFull),
+            "would skip: Doom [game.desktop] (catalogue full)");
+  EXPECT_EQ(DryRunLine(unread, AddOutcome::kFileTooLarge),
+            "would skip: zz.desktop (file larger than 1 MiB, no desktop entry)");
+}
+
+TEST(DesktopEntriesDecision, AWordChoosesAGameByItsIdOrName) {
+  const InstalledGame doom{"Chocolate Doom", "chocolate-doom", "org.chocolate_doom.Doom.desktop",
+                           "", EntryFault::kNone};
+  const InstalledGame mame{"MAME\u2122", "mame", "mame.desktop", "", EntryFault::kNone};
+  const std::tuple<const char*, const InstalledGame*, bool> cases[] = {
+      {"org.chocolate_doom.Doom.desktop", &doom, true},
+      {"org.chocolate_doom.Doom", &doom, true},
+      {"Chocolate Doom", &doom, true},
+      {"chocolate doom", &doom, true},
+      {"Chocolate", &doom, false},
+      {"chocolate-doom", &doom, false},                   // the command is no name
+      {"org.chocolate_doom.doom.desktop", &doom, false},  // an ID is exact
+      {"", &doom, false},
+      {"MAME\u2122", &mame, true},
+      {"mame", &mame, true},  // as the catalogue would hold it, and as the ID
+      {"MAME", &mame, true},
+  };
+  for (const auto& [word, game, chosen] : cases) {
+    EXPECT_EQ(ChoosesGame(word, *game), chosen) << word;
   }
 }
 
@@ -390,7 +582,8 @@ TEST(DesktopEntriesDebianGames, AreFoundWithTheirCommands) {
   const fs::path folder = "/usr/share/applications";
   ASSERT_TRUE(fs::exists(folder / "ltris.desktop")) << "run scripts/install-deps.sh test";
   std::vector<std::string> seen;
-  for (const InstalledGame& g : FindInstalledGames(ApplicationFolders("", "", "/usr/share"))) {
+  for (const InstalledGame& g :
+       FindInstalledGames(ApplicationFolders("", "", "/usr/share")).games) {
     if (g.desktopFileId.starts_with("org.chocolate_doom.") ||
         g.desktopFileId.starts_with("screensavers-") || g.desktopFileId == "ltris.desktop" ||
         g.desktopFileId == "lbreakout2.desktop" || g.desktopFileId.starts_with("xgalaga")) {
