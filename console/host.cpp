@@ -2,6 +2,7 @@
 #include "console/host.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +91,7 @@ void RunCommand(Console& c, std::string_view command) {
   {
     HiddenWindow hidden(c);
     // The command is typed in the PC character set; the host's names are UTF-8.
-    outcome = RunShellAndWait(Utf8FromCodePage437(command));
+    outcome = RunShellAndWait(Utf8FromCodePage437(command), [&c] { return QuitRequested(c); });
   }
   if (outcome.startError == ENOMEM || outcome.startError == EAGAIN) {
     return RaiseError(c, kOutOfMemory);
@@ -107,6 +108,14 @@ void RunCommand(Console& c, std::string_view command) {
 
 void EndRunningGame() {
   EndRunningShell();
+}
+
+void EndRunningGameAsDisplayLost() {
+  EndRunningShellAndWait(SIGHUP);
+}
+
+void TellRunningGameOfQuit() {
+  WakeRunningShell();
 }
 
 void RestartProgram(Console& c) {

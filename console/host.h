@@ -28,6 +28,15 @@ void RunCommand(Console& c, std::string_view command);
 // are gone, with no notice, and the launcher comes back as after any game. Returns at once and
 // does nothing when no game runs; meant for the window's thread (a hotkey), safe on any thread.
 void EndRunningGame();
+// The display is gone: ends the running game as the loss of its terminal would (SIGHUP to each
+// of its processes, SIGKILL to those still there 3 seconds later) and returns once none of them
+// is left. Returns at once when no game runs. Any thread but the program's.
+void EndRunningGameAsDisplayLost();
+// A quit was asked for. A game still able to go on is left to end (the launcher then ends
+// instead of starting again); one that is stopped, as a game that reads the terminal is while
+// the launcher runs in a shell's background and cannot give it the terminal, is ended as by
+// EndRunningGame. Safe on any thread.
+void TellRunningGameOfQuit();
 // Winds the program down and asks the platform to start the launcher's own executable afresh
 // with the same arguments (RestartRequest). A quit asked for meanwhile (the window closed, the
 // launcher told to stop while a game ran) ends the program with status 0 instead. Returns only

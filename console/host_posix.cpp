@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "console/host_system.h"
@@ -47,6 +48,9 @@ constexpr milliseconds kGroupLookPeriod{10};
 std::atomic<pid_t> runningGroup{0};
 std::atomic<bool> endRequested{false};
 std::atomic<int> endWake{-1};
+// The signal the game's processes get first when it is ended: SIGTERM as a user's request,
+// SIGHUP when the display is gone, as when a terminal is.
+std::atomic<int> firstEndSignal{SIGTERM};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free);
 
@@ -72,6 +76,18 @@ void GiveTerminalTo(pid_t group) {
   sigaddset(&held, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &held, &before);
   tcsetpgrp(STDIN_FILENO, group);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Puts the terminal's modes back as they were before the game. The launcher has the terminal
+// again by now; SIGTTOU is held back all the same, as for the terminal's hand-over.
+void PutBackTerminalSettings(const termios& settings) {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -143,15 +159,17 @@ struct RunningShell {
   int ended = -1;   // readable once the shell has ended; -1 where there is none
   int wake = -1;    // readable once the game is asked to end; -1 when it could not be made
   bool withTerminal = false;
-  bool ending = false;  // asked to end: SIGTERM sent
-  bool killed = false;  // SIGKILL sent
+  const std::function<bool()>* quitAsked = nullptr;
+  bool quitSeen = false;  // a quit was asked for: a stopped game is ended then
+  bool ending = false;    // asked to end: the first signal sent
+  bool killed = false;    // SIGKILL sent
   Clock::time_point killAt;
 };
 
 void BeginEnding(RunningShell& run) {
   run.ending = true;
   run.killAt = Clock::now() + kEndGrace;
-  kill(-run.group, SIGTERM);
+  kill(-run.group, firstEndSignal.load());
   // A stopped process would take the SIGTERM only once it goes on.
   kill(-run.group, SIGCONT);
 }
@@ -163,10 +181,61 @@ void KillWhenDue(RunningShell& run) {
   run.killed = true;
 }
 
+// The state letter of /proc/ENTRY ('R', 'S', 'T' for stopped, 'Z' for ended...) when it is a
+// process of the group, else 0. An ended one stays until its parent collects it, for the game's
+// orphans init, which in a container may never do so.
+char MemberState(const char* entry, pid_t group) {
+  const std::string path = std::string("/proc/") + entry + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char stat[512] = {};
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  // "PID (NAME) STATE PPID PGRP ...": the name may hold anything, also blanks and parentheses.
+  const char* afterName = std::strrchr(stat, ')');
+  char state = 0;
+  int parent = 0;
+  int processGroup = 0;
+  if (afterName == nullptr ||
+      std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
+    return 0;
+  }
+  return processGroup == group ? state : 0;
+}
+
+bool IsLive(char state) {
+  return state != 0 && state != 'Z' && state != 'X';
+}
+bool IsStopped(char state) {
+  return state == 'T' || state == 't';
+}
+
+// Whether a process of the group is in a state `wanted` accepts; true when /proc cannot tell.
+bool GroupHasProcess(pid_t group, bool (*wanted)(char)) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return true;  // no way to tell the ended ones apart
+  bool found = false;
+  while (const dirent* entry = readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    if (wanted(MemberState(entry->d_name, group))) {
+      found = true;
+      break;
+    }
+  }
+  closedir(processes);
+  return found;
+}
+
+bool GroupHasLiveProcess(pid_t group) {
+  return GroupHasProcess(group, IsLive);
+}
+
 // How long the wait may sleep: for ever where the shell's end and the request both wake it.
 int SleepLimit(const RunningShell& run) {
   milliseconds limit = milliseconds::max();
-  if (run.withTerminal || run.ended < 0 || run.wake < 0) limit = kLookPeriod;
+  if (run.withTerminal || run.ended < 0 || run.wake < 0 || run.quitSeen) limit = kLookPeriod;
   if (run.ending && !run.killed) {
     const auto left = std::chrono::ceil<milliseconds>(run.killAt - Clock::now());
     limit = std::clamp(left, milliseconds{0}, limit);
@@ -182,6 +251,10 @@ void SleepUntilSomethingHappens(RunningShell& run) {
     if (read(run.wake, &taken, sizeof taken) < 0) taken = 0;  // taken already
   }
   if (endRequested.load() && !run.ending) BeginEnding(run);
+  // A game that is stopped cannot end by itself, and the launcher cannot resume it where it
+  // cannot give it the terminal (it runs in the background of a shell): a quit ends it.
+  if (!run.quitSeen && run.quitAsked != nullptr) run.quitSeen = (*run.quitAsked)();
+  if (run.quitSeen && !run.ending && GroupHasProcess(run.group, IsStopped)) BeginEnding(run);
   KillWhenDue(run);
 }
 
@@ -215,44 +288,6 @@ void WaitForShell(RunningShell& run, ShellOutcome& outcome) {
   }
 }
 
-// Whether /proc/ENTRY is a process of the group that has not ended. An ended one stays until
-// its parent collects it, for the game's orphans init, which in a container may never do so.
-bool IsLiveMember(const char* entry, pid_t group) {
-  const std::string path = std::string("/proc/") + entry + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char stat[512] = {};
-  const ssize_t got = read(fd, stat, sizeof stat - 1);
-  close(fd);
-  if (got <= 0) return false;
-  // "PID (NAME) STATE PPID PGRP ...": the name may hold anything, also blanks and parentheses.
-  const char* afterName = std::strrchr(stat, ')');
-  char state = 0;
-  int parent = 0;
-  int processGroup = 0;
-  if (afterName == nullptr ||
-      std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
-    return false;
-  }
-  return processGroup == group && state != 'Z' && state != 'X';
-}
-
-bool GroupHasLiveProcess(pid_t group) {
-  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
-  DIR* processes = opendir("/proc");
-  if (processes == nullptr) return true;  // no way to tell the ended ones apart
-  bool live = false;
-  while (const dirent* entry = readdir(processes)) {
-    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    if (IsLiveMember(entry->d_name, group)) {
-      live = true;
-      break;
-    }
-  }
-  closedir(processes);
-  return live;
-}
-
 // After a game asked to end: waits until none of its processes is left (a background one may
 // outlive the shell), killing those still there when the time is up.
 void WaitForGroupToGo(RunningShell& run) {
@@ -265,7 +300,7 @@ void WaitForGroupToGo(RunningShell& run) {
 
 }  // namespace
 
-ShellOutcome RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command, const std::function<bool()>& quitAsked) {
   std::vector<std::string> args{"sh"};
   if (!command.empty()) {
     // After "--" the command is the shell's operand even when it starts with - or +.
@@ -283,8 +318,14 @@ ShellOutcome RunShellAndWait(const std::string& command) {
 
   RunningShell run;
   run.wake = EndWake();
+  run.quitAsked = &quitAsked;
   endRequested.store(false);
+  firstEndSignal.store(SIGTERM);
   run.withTerminal = HasTerminal();
+  // As a shell's job control does: a game that ends without putting back the terminal's modes
+  // (killed, or crashed) does not leave it raw and silent for the user.
+  termios settings{};
+  const bool settingsKept = run.withTerminal && tcgetattr(STDIN_FILENO, &settings) == 0;
   ShellOutcome outcome;
   outcome.startError = SpawnShell(argv, run.withTerminal, run.group);
   if (outcome.startError == 0) {
@@ -295,6 +336,7 @@ ShellOutcome RunShellAndWait(const std::string& command) {
     runningGroup.store(0);
     if (run.ended >= 0) close(run.ended);
     if (run.withTerminal) GiveTerminalTo(getpgrp());
+    if (settingsKept) PutBackTerminalSettings(settings);
     outcome.endedOnRequest = run.ending;
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
@@ -311,6 +353,21 @@ void EndRunningShell() {
   // An eventfd write of 1 fails only on overflow, which no number of presses reaches.
   const ssize_t written = write(wake, &one, sizeof one);
   (void)written;
+}
+
+void EndRunningShellAndWait(int firstSignal) {
+  if (runningGroup.load() == 0) return;
+  firstEndSignal.store(firstSignal);
+  EndRunningShell();
+  while (runningGroup.load() != 0) std::this_thread::sleep_for(kGroupLookPeriod);
+}
+
+void WakeRunningShell() {
+  const int wake = endWake.load();
+  if (runningGroup.load() == 0 || wake < 0) return;
+  const uint64_t one = 1;
+  const ssize_t written = write(wake, &one, sizeof one);
+  (void)written;  // as in EndRunningShell
 }
 
 bool CanStartSelf() {

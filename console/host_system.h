@@ -2,6 +2,7 @@
 // own executable, realised for POSIX hosts by host_posix.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +30,19 @@ std::string_view CrashSignalName(int signal);
 // Runs `command` (UTF-8) through the host's shell, or the shell alone when it is empty, and
 // waits for it to end. The shell runs in a process group of its own, which is the terminal's
 // foreground group meanwhile when the launcher has a terminal; the launcher's group gets the
-// terminal back afterwards.
-ShellOutcome RunShellAndWait(const std::string& command);
+// terminal back afterwards, with the modes it had before the game. Once `quitAsked` is true
+// (it is asked again after each WakeRunningShell), a process of the group that is stopped gets
+// the group ended as by EndRunningShell: nothing else could resume it.
+ShellOutcome RunShellAndWait(const std::string& command, const std::function<bool()>& quitAsked);
 // Asks RunShellAndWait to end the command with every process of its group: SIGTERM now, SIGKILL
 // to those left after 3 seconds; it then returns once none is left. Returns at once, and does
 // nothing when no command runs. Safe on any thread and in a signal handler.
 void EndRunningShell();
+// As EndRunningShell with `firstSignal` in place of SIGTERM, and returns only once the wait is
+// over (none of the group left, or the time after SIGKILL up). Any thread but the waiting one.
+void EndRunningShellAndWait(int firstSignal);
+// Has RunShellAndWait look at `quitAsked` again. Safe on any thread.
+void WakeRunningShell();
 
 // The file to start the launcher again from: the path of its own executable noted at the first
 // start (RememberOwnExecutable) while that is still an executable file, else the image the

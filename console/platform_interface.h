@@ -56,10 +56,15 @@ void PushKeys(Console& c, std::vector<TypedKey>& keys);
 // SIGKILL 3 seconds later); the launcher then comes back as after any game. Does nothing when
 // no game runs. For a pad's hotkey.
 void EndLaunchedGame(Console& c);
+// The display is gone: ends the launched game as a terminal's loss would (SIGHUP, then SIGKILL
+// 3 seconds later to what is left) and returns once none of its processes is left, at once when
+// no game runs. For the display connection's end, on any thread but the program's.
+void EndLaunchedGameAsDisplayLost();
 // Copies the newest published frame into `into` when it is newer than `shownSequence` (and
 // moves that on); false when nothing newer was published.
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into);
-// The window was closed or a quit signal came: the program ends at its next wait.
+// The window was closed or a quit signal came: the program ends at its next wait; a launched game
+// that is stopped is ended (it could not end by itself), any other is left to end first.
 void RequestQuit(Console& c);
 // The time base's period now.
 uint64_t ClockPeriods(Console& c);

@@ -66,6 +66,8 @@ bool StartWindow(SdlPlatform& p, const std::optional<WindowState>& handedOn, boo
   // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetWindowPadHints();
+  // A game that runs when the display goes would go on unseen, with nobody to end it.
+  DoBeforeEndingOnDisplayLoss(EndLaunchedGameAsDisplayLost);
   if (!StartVideo()) return false;
   p.eventBase = SDL_RegisterEvents(kEventCount);
   const WindowPlacement placement = StartPlacement(handedOn, fullScreen);
