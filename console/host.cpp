@@ -91,7 +91,16 @@ void RunCommand(Console& c, std::string_view command) {
   {
     HiddenWindow hidden(c);
     // The command is typed in the PC character set; the host's names are UTF-8.
-    outcome = RunShellAndWait(Utf8FromCodePage437(command), [&c] { return QuitRequested(c); });
+    GameWatch watch;
+    watch.quitAsked = [&c] { return QuitRequested(c); };
+    const PlatformCallbacks& platform = AttachedPlatform(c);
+    if (platform.windowsOf != nullptr) {
+      watch.windowsOf = [&platform](const std::vector<pid_t>& processes) {
+        return static_cast<WindowsOnDisplay>(
+            platform.windowsOf(*platform.context, processes.data(), processes.size()));
+      };
+    }
+    outcome = RunShellAndWait(Utf8FromCodePage437(command), watch);
   }
   if (outcome.startError == ENOMEM || outcome.startError == EAGAIN) {
     return RaiseError(c, kOutOfMemory);
@@ -116,6 +125,10 @@ void EndRunningGameAsDisplayLost() {
 
 void TellRunningGameOfQuit() {
   WakeRunningShell();
+}
+
+void ReapLeftBehind() {
+  ReapEndedChildren();
 }
 
 void RestartProgram(Console& c) {

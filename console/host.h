@@ -37,6 +37,9 @@ void EndRunningGameAsDisplayLost();
 // the launcher runs in a shell's background and cannot give it the terminal, is ended as by
 // EndRunningGame. Safe on any thread.
 void TellRunningGameOfQuit();
+// Collects the processes games left behind (the launcher is their subreaper) that have ended,
+// never the shell of the game that runs. Any thread.
+void ReapLeftBehind();
 // Winds the program down and asks the platform to start the launcher's own executable afresh
 // with the same arguments (RestartRequest). A quit asked for meanwhile (the window closed, the
 // launcher told to stop while a game ran) ends the program with status 0 instead. Returns only

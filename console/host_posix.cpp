@@ -42,6 +42,12 @@ constexpr milliseconds kKilledGoneLimit{2000};
 // where the system has no process descriptors, the group's last processes.
 constexpr milliseconds kLookPeriod{100};
 constexpr milliseconds kGroupLookPeriod{10};
+// How often, once the shell has ended, the wait asks whether the game is still to be seen: a few
+// times a second, which a window closed does not notice, at next to no cost.
+constexpr milliseconds kSeenLookPeriod{250};
+// A starter that hands the game on and ends (`xclock &`, a wrapper script) is gone before the
+// game has connected to the display: its windowless processes get this long for a window.
+constexpr milliseconds kWindowGrace{900};
 
 // The game running now, for EndRunningShell on any thread: its process group (0 while none runs),
 // the request, and the event that wakes the wait at once (made with the first game, then kept).
@@ -155,29 +161,46 @@ int SpawnShell(std::vector<char*>& argv, bool withTerminal, pid_t& child) {
 
 // The shell the launcher waits for, which leads the game's process group.
 struct RunningShell {
-  pid_t group = 0;  // the shell's process id, also the group's
-  int ended = -1;   // readable once the shell has ended; -1 where there is none
-  int wake = -1;    // readable once the game is asked to end; -1 when it could not be made
+  pid_t group = 0;             // the shell's process id, also the group's
+  std::vector<pid_t> earlier;  // descendants left by earlier games: not this game's
+  int ended = -1;              // readable once the shell has ended; -1 where there is none
+  int wake = -1;  // readable once the game is asked to end; -1 when it could not be made
   bool withTerminal = false;
-  const std::function<bool()>* quitAsked = nullptr;
+  const GameWatch* watch = nullptr;
   bool quitSeen = false;  // a quit was asked for: a stopped game is ended then
   bool ending = false;    // asked to end: the first signal sent
   bool killed = false;    // SIGKILL sent
   Clock::time_point killAt;
 };
 
+// The game's own descendants: what it started, also outside its group.
+std::vector<Descendant> GameDescendants(const RunningShell& run) {
+  std::vector<Descendant> left = LiveDescendants();
+  std::erase_if(left, [&run](const Descendant& d) {
+    return std::find(run.earlier.begin(), run.earlier.end(), d.pid) != run.earlier.end();
+  });
+  return left;
+}
+
+void SignalGame(const RunningShell& run, int signal) {
+  kill(-run.group, signal);
+  for (const Descendant& d : GameDescendants(run)) {
+    if (d.group != run.group) kill(d.pid, signal);
+  }
+}
+
 void BeginEnding(RunningShell& run) {
   run.ending = true;
   run.killAt = Clock::now() + kEndGrace;
-  kill(-run.group, firstEndSignal.load());
+  SignalGame(run, firstEndSignal.load());
   // A stopped process would take the SIGTERM only once it goes on.
-  kill(-run.group, SIGCONT);
+  SignalGame(run, SIGCONT);
 }
 
 // SIGKILL to what is left of a game asked to end, once its time is up.
 void KillWhenDue(RunningShell& run) {
   if (!run.ending || run.killed || Clock::now() < run.killAt) return;
-  kill(-run.group, SIGKILL);
+  SignalGame(run, SIGKILL);
   run.killed = true;
 }
 
@@ -253,7 +276,7 @@ void SleepUntilSomethingHappens(RunningShell& run) {
   if (endRequested.load() && !run.ending) BeginEnding(run);
   // A game that is stopped cannot end by itself, and the launcher cannot resume it where it
   // cannot give it the terminal (it runs in the background of a shell): a quit ends it.
-  if (!run.quitSeen && run.quitAsked != nullptr) run.quitSeen = (*run.quitAsked)();
+  if (!run.quitSeen && run.watch->quitAsked) run.quitSeen = run.watch->quitAsked();
   if (run.quitSeen && !run.ending && GroupHasProcess(run.group, IsStopped)) BeginEnding(run);
   KillWhenDue(run);
 }
@@ -291,16 +314,62 @@ void WaitForShell(RunningShell& run, ShellOutcome& outcome) {
 // After a game asked to end: waits until none of its processes is left (a background one may
 // outlive the shell), killing those still there when the time is up.
 void WaitForGroupToGo(RunningShell& run) {
-  while (GroupHasLiveProcess(run.group)) {
+  while (GroupHasLiveProcess(run.group) || !GameDescendants(run).empty()) {
+    ReapEndedChildren();
     KillWhenDue(run);
     if (run.killed && Clock::now() >= run.killAt + kKilledGoneLimit) return;
     std::this_thread::sleep_for(kGroupLookPeriod);
   }
 }
 
+// Whether the game is still to be seen, its shell gone: one of what it started has the
+// terminal's foreground or a window on the display; where the display cannot tell, one of its
+// group is left.
+bool StillSeen(const RunningShell& run, const std::vector<Descendant>& left) {
+  if (run.withTerminal) {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    for (const Descendant& d : left) {
+      if (foreground != getpgrp() && d.group == foreground) return true;
+    }
+  }
+  WindowsOnDisplay windows = WindowsOnDisplay::kCannotTell;
+  if (run.watch->windowsOf) {
+    std::vector<pid_t> processes;
+    for (const Descendant& d : left) processes.push_back(d.pid);
+    windows = run.watch->windowsOf(processes);
+  }
+  if (windows != WindowsOnDisplay::kCannotTell) return windows == WindowsOnDisplay::kSome;
+  return std::any_of(left.begin(), left.end(),
+                     [&run](const Descendant& d) { return d.group == run.group; });
+}
+
+// After the shell: waits while the game is to be seen (a window it left, `xclock &`), and ends it
+// when asked to meanwhile. What is left unseen runs on, and is reaped when it ends.
+void WaitWhileSeen(RunningShell& run) {
+  const Clock::time_point graceOver = Clock::now() + kWindowGrace;
+  for (;;) {
+    ReapEndedChildren();
+    const std::vector<Descendant> left = GameDescendants(run);
+    if (left.empty() || (!StillSeen(run, left) && Clock::now() >= graceOver)) return;
+    pollfd wake{run.wake, POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(kSeenLookPeriod.count())) > 0) {
+      uint64_t taken = 0;
+      if (read(run.wake, &taken, sizeof taken) < 0) taken = 0;  // taken already
+    }
+    if (endRequested.load() || (run.watch->quitAsked && run.watch->quitAsked())) {
+      BeginEnding(run);
+      return;
+    }
+  }
+}
+
+// The wait in progress, for an ending asked for on its own thread (EndRunningShellAndWait).
+RunningShell* waitOnThisThread = nullptr;
+thread_local bool isWaitingThread = false;
+
 }  // namespace
 
-ShellOutcome RunShellAndWait(const std::string& command, const std::function<bool()>& quitAsked) {
+ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch) {
   std::vector<std::string> args{"sh"};
   if (!command.empty()) {
     // After "--" the command is the shell's operand even when it starts with - or +.
@@ -318,7 +387,7 @@ ShellOutcome RunShellAndWait(const std::string& command, const std::function<boo
 
   RunningShell run;
   run.wake = EndWake();
-  run.quitAsked = &quitAsked;
+  run.watch = &watch;
   endRequested.store(false);
   firstEndSignal.store(SIGTERM);
   run.withTerminal = HasTerminal();
@@ -326,17 +395,29 @@ ShellOutcome RunShellAndWait(const std::string& command, const std::function<boo
   // (killed, or crashed) does not leave it raw and silent for the user.
   termios settings{};
   const bool settingsKept = run.withTerminal && tcgetattr(STDIN_FILENO, &settings) == 0;
+  BecomeSubreaper();
+  ReapEndedChildren();
+  for (const Descendant& d : LiveDescendants()) run.earlier.push_back(d.pid);
   ShellOutcome outcome;
+  KeepChildForItsWaiter(-1);
   outcome.startError = SpawnShell(argv, run.withTerminal, run.group);
+  KeepChildForItsWaiter(outcome.startError == 0 ? run.group : 0);
   if (outcome.startError == 0) {
     run.ended = ProcessDescriptor(run.group);
+    waitOnThisThread = &run;
+    isWaitingThread = true;
     runningGroup.store(run.group);
     WaitForShell(run, outcome);
-    if (run.ending) WaitForGroupToGo(run);
-    runningGroup.store(0);
-    if (run.ended >= 0) close(run.ended);
+    KeepChildForItsWaiter(0);
     if (run.withTerminal) GiveTerminalTo(getpgrp());
     if (settingsKept) PutBackTerminalSettings(settings);
+    if (!run.ending) WaitWhileSeen(run);
+    if (run.ending) WaitForGroupToGo(run);
+    runningGroup.store(0);
+    isWaitingThread = false;
+    waitOnThisThread = nullptr;
+    if (run.ended >= 0) close(run.ended);
+    ReapEndedChildren();
     outcome.endedOnRequest = run.ending;
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
@@ -358,6 +439,12 @@ void EndRunningShell() {
 void EndRunningShellAndWait(int firstSignal) {
   if (runningGroup.load() == 0) return;
   firstEndSignal.store(firstSignal);
+  if (isWaitingThread && waitOnThisThread != nullptr) {
+    RunningShell& run = *waitOnThisThread;
+    if (!run.ending) BeginEnding(run);
+    WaitForGroupToGo(run);
+    return;
+  }
   EndRunningShell();
   while (runningGroup.load() != 0) std::this_thread::sleep_for(kGroupLookPeriod);
 }

@@ -46,6 +46,10 @@ void EndLaunchedGameAsDisplayLost() {
   EndRunningGameAsDisplayLost();
 }
 
+void CollectEndedProcesses() {
+  ReapLeftBehind();
+}
+
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into) {
   ConsoleGuard held(c.lock);
   if (c.published.sequence == 0 || c.published.sequence == shownSequence) return false;

@@ -19,8 +19,7 @@ std::vector<std::string> commandsRun;
 
 // The host's side of running a game, in place of the real one: typed paths are command lines,
 // and the fuzzer types a great many of them.
-ShellOutcome RunShellAndWait(const std::string& command,
-                             const std::function<bool()>& /*quitAsked*/) {
+ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& /*watch*/) {
   commandsRun.push_back(command);
   return ShellOutcome{0, 0};
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libsdl2-dev libx11-dev libxext-dev zlib1g-dev libpng-dev console-data
+  libsdl2-dev libx11-dev libxext-dev libxres-dev zlib1g-dev libpng-dev console-data
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils openbox icewm imagemagick clang-format clang-tidy shellcheck
   python3 dpkg-dev file desktop-file-utils appstream lintian man-db dosbox

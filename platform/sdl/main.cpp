@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
   AttachSdlPlatform(p, c);
   if (!StartWindow(p, handedOn, line.fullScreen)) return 1;
   QuitSignalWatch quitSignals;
-  if (!StartQuitSignalWatch(quitSignals, [&c] { UserQuits(c); })) {
+  if (!StartQuitSignalWatch(
+          quitSignals, [&c] { UserQuits(c); }, CollectEndedProcesses)) {
     std::perror("merry20: cannot watch the quit signals");
   }
   WindowState leftAs;
