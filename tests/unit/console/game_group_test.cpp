@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/host.h"
+#include "console/platform_interface.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -425,5 +429,90 @@ INSTANTIATE_TEST_SUITE_P(Games, RawTerminalTest,
                          ::testing::Values(RawGame{"stty raw -echo; ", "kill -KILL $$", false},
                                            RawGame{"trap '' TERM; stty raw -echo; ", "sleep 300",
                                                    true}));
+
+// After the shell: what the game left keeps the launcher waiting while it is to be seen. The
+// display is a stand-in that says the processes listed in `windowed` have windows.
+std::atomic<int> windowedProcess{0};
+int StandInWindows(PlatformContext& /*p*/, const int* processes, size_t count) {
+  const int windowed = windowedProcess.load();
+  return std::find(processes, processes + count, windowed) != processes + count ? kWindowsSome
+                                                                                : kWindowsNone;
+}
+
+bool Alive(pid_t pid) {
+  char state = 0;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  if (name == std::string::npos || name + 2 >= text.size()) return false;
+  state = text[name + 2];
+  return state != 'Z' && state != 'X';
+}
+
+class LeftBehindTest : public GameGroupTest {
+ protected:
+  void WithStandInDisplay() {
+    PlatformCallbacks callbacks = c.platform;
+    callbacks.windowsOf = StandInWindows;
+    AttachPlatform(c, callbacks);
+  }
+  // The process id the game wrote into `name`.
+  pid_t Written(const char* name) { return GroupWrittenTo(Path(name)); }
+};
+
+TEST_F(LeftBehindTest, WhereTheDisplayCannotTellTheGamesGroupKeepsTheLauncherWaiting) {
+  // The headless platform has no display: the background sleep is waited for.
+  RunCommand(c, WritesItsGroup() + "sleep 0.6 & echo $! > bg");
+  const pid_t background = Written("bg");
+  ASSERT_GT(background, 0);
+  EXPECT_FALSE(Alive(background)) << "the launcher came back while the game's group still ran";
+}
+
+TEST_F(LeftBehindTest, AWindowLeftBehindKeepsTheLauncherWaitingUntilItIsGone) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::atomic<bool> back{false};
+  std::jthread window([&] {
+    const pid_t background = GroupWrittenTo(bgFile);
+    windowedProcess.store(background);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(back.load()) << "the launcher came back while the window was up";
+    windowedProcess.store(0);  // the window closed; the process goes on
+  });
+  RunCommand(c, WritesItsGroup() + "sleep 30 & echo $! > bg");
+  back.store(true);
+  window.join();
+  const pid_t background = Written("bg");
+  EXPECT_TRUE(Alive(background)) << "what the game left without a window was ended";
+  kill(background, SIGKILL);
+}
+
+TEST_F(LeftBehindTest, WhatIsLeftWithoutAWindowRunsOnAndIsReapedWhenItEnds) {
+  WithStandInDisplay();
+  // In a session of its own, and its parent gone: the launcher is its reaper.
+  RunCommand(c, WritesItsGroup() + "setsid sh -c 'echo $$ > bg; exec sleep 2' &");
+  const pid_t daemon = Written("bg");
+  ASSERT_GT(daemon, 0);
+  EXPECT_TRUE(Alive(daemon)) << "the launcher waited for a process without a window";
+  std::this_thread::sleep_for(2500ms);
+  ReapLeftBehind();
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(daemon))) << "left unreaped";
+}
+
+TEST_F(LeftBehindTest, EndingTheGameEndsWhatItStartedInOtherSessionsToo) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::jthread window([&] {
+    windowedProcess.store(GroupWrittenTo(bgFile));
+    std::this_thread::sleep_for(300ms);
+    EndRunningGame();
+  });
+  RunCommand(c, WritesItsGroup() + "setsid sh -c 'echo $$ > bg; exec sleep 300' &");
+  window.join();
+  windowedProcess.store(0);
+  const pid_t daemon = Written("bg");
+  for (int tries = 0; tries < 100 && Alive(daemon); ++tries) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Alive(daemon)) << "the game's window was left up";
+}
 
 }  // namespace
