@@ -45,6 +45,10 @@ constexpr milliseconds kGroupLookPeriod{10};
 // How often, once the shell has ended, the wait asks whether the game is still to be seen: a few
 // times a second, which a window closed does not notice, at next to no cost.
 constexpr milliseconds kSeenLookPeriod{250};
+// A game started without a terminal that shows no window this long after its start, or after
+// the user chose to wait on, is asked about.
+constexpr milliseconds kUnseenLimit{3000};
+constexpr milliseconds kUnseenAgain{30000};
 // A starter that hands the game on and ends (`xclock &`, a wrapper script) is gone before the
 // game has connected to the display: its windowless processes get this long for a window.
 constexpr milliseconds kWindowGrace{900};
@@ -171,6 +175,11 @@ struct RunningShell {
   bool ending = false;    // asked to end: the first signal sent
   bool killed = false;    // SIGKILL sent
   Clock::time_point killAt;
+  // Watching for a game that has neither window nor terminal (the launcher started without one).
+  bool watchUnseen = false;
+  bool askingUnseen = false;  // the question is on the screen
+  Clock::time_point unseenSince;
+  Clock::time_point lookedAt;
 };
 
 // The game's own descendants: what it started, also outside its group.
@@ -255,10 +264,49 @@ bool GroupHasLiveProcess(pid_t group) {
   return GroupHasProcess(group, IsLive);
 }
 
+// A game started without a terminal that shows no window is a black screen where keys go
+// nowhere: a few seconds on, the launcher shows itself and asks what to do. A window that comes
+// meanwhile takes the question away.
+void LookForUnseenGame(RunningShell& run) {
+  if (!run.watchUnseen || run.ending) return;
+  const Clock::time_point now = Clock::now();
+  if (!run.askingUnseen && now - run.lookedAt < kSeenLookPeriod) return;
+  run.lookedAt = now;
+  std::vector<pid_t> processes;
+  for (const Descendant& d : GameDescendants(run)) processes.push_back(d.pid);
+  const WindowsOnDisplay windows = run.watch->windowsOf(processes);
+  if (windows == WindowsOnDisplay::kCannotTell) {
+    run.watchUnseen = false;  // nothing would tell the question's answer either
+  }
+  if (windows != WindowsOnDisplay::kNone) {
+    if (run.askingUnseen) run.watch->seenAgain();
+    run.askingUnseen = false;
+    run.unseenSince = now;
+    return;
+  }
+  if (!run.askingUnseen && now - run.unseenSince < kUnseenLimit) return;
+  const bool first = !run.askingUnseen;
+  run.askingUnseen = true;
+  switch (run.watch->unseen(first)) {
+    case UnseenGameAnswer::kEnd:
+      run.askingUnseen = false;
+      BeginEnding(run);
+      return;
+    case UnseenGameAnswer::kWaitHidden:
+      run.askingUnseen = false;
+      run.unseenSince = now + kUnseenAgain - kUnseenLimit;
+      return;
+    case UnseenGameAnswer::kUndecided:
+      return;
+  }
+}
+
 // How long the wait may sleep: for ever where the shell's end and the request both wake it.
 int SleepLimit(const RunningShell& run) {
   milliseconds limit = milliseconds::max();
   if (run.withTerminal || run.ended < 0 || run.wake < 0 || run.quitSeen) limit = kLookPeriod;
+  if (run.watchUnseen)
+    limit = std::min(limit, run.askingUnseen ? milliseconds{0} : kSeenLookPeriod);
   if (run.ending && !run.killed) {
     const auto left = std::chrono::ceil<milliseconds>(run.killAt - Clock::now());
     limit = std::clamp(left, milliseconds{0}, limit);
@@ -278,6 +326,7 @@ void SleepUntilSomethingHappens(RunningShell& run) {
   // cannot give it the terminal (it runs in the background of a shell): a quit ends it.
   if (!run.quitSeen && run.watch->quitAsked) run.quitSeen = run.watch->quitAsked();
   if (run.quitSeen && !run.ending && GroupHasProcess(run.group, IsStopped)) BeginEnding(run);
+  LookForUnseenGame(run);
   KillWhenDue(run);
 }
 
@@ -391,6 +440,8 @@ ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch)
   endRequested.store(false);
   firstEndSignal.store(SIGTERM);
   run.withTerminal = HasTerminal();
+  run.watchUnseen = isatty(STDIN_FILENO) == 0 && watch.windowsOf && watch.unseen && watch.seenAgain;
+  run.unseenSince = Clock::now();
   // As a shell's job control does: a game that ends without putting back the terminal's modes
   // (killed, or crashed) does not leave it raw and silent for the user.
   termios settings{};
@@ -409,6 +460,8 @@ ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch)
     runningGroup.store(run.group);
     WaitForShell(run, outcome);
     KeepChildForItsWaiter(0);
+    run.askingUnseen = false;  // the window shows again for the game's end
+    run.watchUnseen = false;
     if (run.withTerminal) GiveTerminalTo(getpgrp());
     if (settingsKept) PutBackTerminalSettings(settings);
     if (!run.ending) WaitWhileSeen(run);

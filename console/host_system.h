@@ -32,12 +32,21 @@ std::string_view CrashSignalName(int signal);
 // What the display says of a game's processes: one of them has a window on it, none has, or it
 // cannot tell (no display, or one without the means to map windows to processes).
 enum class WindowsOnDisplay { kNone = 0, kSome = 1, kCannotTell = 2 };
+// What to do with a game that has neither a window nor a terminal: end it, leave it running
+// hidden, or not decided yet.
+enum class UnseenGameAnswer { kEnd, kWaitHidden, kUndecided };
 // How RunShellAndWait follows the game.
 struct GameWatch {
   // Whether a quit was asked for; asked again after each WakeRunningShell.
   std::function<bool()> quitAsked;
   // Whether one of these processes has a window; empty: the display cannot tell.
   std::function<WindowsOnDisplay(const std::vector<pid_t>&)> windowsOf;
+  // The game has neither a window nor a terminal, a few seconds after its start: asked again and
+  // again (each call may take a quarter of a second) until it answers; `first` on the first call
+  // of a spell. Empty: nothing is asked.
+  std::function<UnseenGameAnswer(bool first)> unseen;
+  // The game was asked about, and now has a window after all (or the spell is over).
+  std::function<void()> seenAgain;
 };
 
 // Runs `command` (UTF-8) through the host's shell, or the shell alone when it is empty, and
