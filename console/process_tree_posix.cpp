@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -56,7 +57,31 @@ void BecomeSubreaper() {
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
-std::vector<Descendant> LiveDescendants() {
+namespace {
+
+// The children of `pid`, from the children list of each of its threads; false when the system
+// keeps no such lists (a kernel built without them).
+bool ChildrenOf(pid_t pid, std::vector<pid_t>& children) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* threads = opendir(tasks.c_str());
+  if (threads == nullptr) return errno != ENOENT || pid != getpid();
+  bool listed = false;
+  while (const dirent* thread = readdir(threads)) {
+    if (thread->d_name[0] < '1' || thread->d_name[0] > '9') continue;
+    const std::string path = tasks + "/" + thread->d_name + "/children";
+    FILE* list = std::fopen(path.c_str(), "re");
+    if (list == nullptr) continue;
+    listed = true;
+    int child = 0;
+    while (std::fscanf(list, "%d", &child) == 1) children.push_back(child);
+    std::fclose(list);
+  }
+  closedir(threads);
+  return listed || pid != getpid();
+}
+
+// Every process's parent read from /proc, for a system without children lists.
+std::vector<Descendant> DescendantsByScan() {
   std::unordered_map<pid_t, StatLine> all;
   DIR* processes = opendir("/proc");
   if (processes == nullptr) return {};
@@ -90,6 +115,28 @@ std::vector<Descendant> LiveDescendants() {
     }
     below[pid] = descends;
     if (descends) found.push_back(Descendant{pid, line.group});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<Descendant> LiveDescendants() {
+  // Walked down from the launcher: a few files for a few processes, where a scan of /proc reads
+  // one for every process of the machine.
+  std::vector<pid_t> waiting;
+  if (!ChildrenOf(getpid(), waiting)) return DescendantsByScan();
+  std::vector<Descendant> found;
+  // A process listed twice (a list read while it changes) is looked at once.
+  std::unordered_map<pid_t, bool> seen;
+  while (!waiting.empty() && seen.size() < 100000) {
+    const pid_t pid = waiting.back();
+    waiting.pop_back();
+    if (!seen.emplace(pid, true).second) continue;
+    StatLine line;
+    if (!ReadStat(std::to_string(pid).c_str(), line)) continue;
+    if (line.state != 'Z' && line.state != 'X') found.push_back(Descendant{pid, line.group});
+    ChildrenOf(pid, waiting);
   }
   return found;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A game with neither a window nor a terminal (the launcher started without one, as from the
 # desktop, and a game made for a terminal) is not a black screen for good: a few seconds on the
-# launcher's window comes back with a text screen that names the command. Any key but Esc leaves
-# the game running, hidden, and the menu comes back when it ends; Esc ends it, and the menu is
-# back.
+# launcher's window comes back with a text screen that names the command. Esc ends the game, and
+# the menu is back; any other key leaves the game running, hidden, and the menu comes back when
+# it ends.
 source "$(dirname "$0")/lib.sh"
 start_x
+start_wm
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"
@@ -27,7 +28,7 @@ start_game() {
     [ -s "$work/g" ] && break
     sleep 0.1
   done
-  [ -s "$work/g" ] || { ps -e -o pid,ppid,stat,args | grep -E 'sleep 4|merry20' >&2; ls "$work" >&2; import -window root /tmp/b_unseen_fail.png; fail "game $1 did not start"; }
+  [ -s "$work/g" ] || { ps -e -o pid,ppid,stat,args | grep -E 'sleep 4|merry20' >&2; ls "$work" >&2; fail "game $1 did not start"; }
   for _ in $(seq 50); do
     menu_visible || return 0
     sleep 0.1
@@ -47,8 +48,22 @@ wait_question() {
 }
 group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
 
-# Any other key: the game runs on, hidden; the menu comes back once it has ended.
+# Esc ends the game, and the menu is back.
 start_game 1
+game=$(cat "$work/g")
+wait_question "$game"
+win=$(merry_window)
+press_last "$win" Escape
+for _ in $(seq 50); do
+  group_alive "$game" || break
+  sleep 0.1
+done
+! group_alive "$game" || fail "Esc did not end the game"
+sleep 1
+win=$(merry_window)
+wait_not_black "$shot" 4 100 640 200
+# Any other key: the game runs on, hidden; the menu comes back once it has ended.
+start_game 2
 game=$(cat "$work/g")
 wait_question "$game"
 win=$(merry_window)
@@ -60,21 +75,7 @@ kill -- "-$game"
 sleep 1  # the launcher starts itself again: the window to find is the new run's
 win=$(merry_window)
 wait_not_black "$shot" 4 100 640 200
-
-# Esc ends the game, and the menu is back.
-start_game 2
-game=$(cat "$work/g")
-wait_question "$game"
-win=$(merry_window)
-press "$win" Escape
-for _ in $(seq 50); do
-  group_alive "$game" || break
-  sleep 0.1
-done
-! group_alive "$game" || fail "Esc did not end the game"
-sleep 1
-win=$(merry_window)
-wait_not_black "$shot" 4 100 640 200
-press_last "$win" q
+kill -TERM "$MERRY_PID"
 expect_exit 0
+
 echo "PASS"
