@@ -43,8 +43,8 @@ constexpr milliseconds kKilledGoneLimit{2000};
 constexpr milliseconds kLookPeriod{100};
 constexpr milliseconds kGroupLookPeriod{10};
 // How often, once the shell has ended, the wait asks whether the game is still to be seen: a few
-// times a second, which a window closed does not notice, at next to no cost.
-constexpr milliseconds kSeenLookPeriod{250};
+// times a second: soon enough after a window closes, at next to no cost.
+constexpr milliseconds kSeenLookPeriod{333};
 // A game started without a terminal that shows no window this long after its start, or after
 // the user chose to wait on, is asked about.
 constexpr milliseconds kUnseenLimit{3000};
@@ -392,14 +392,27 @@ bool StillSeen(const RunningShell& run, const std::vector<Descendant>& left) {
                      [&run](const Descendant& d) { return d.group == run.group; });
 }
 
+// Whether the display says one of the processes has a window.
+bool WindowShown(const RunningShell& run, const std::vector<Descendant>& left) {
+  if (!run.watch->windowsOf) return false;
+  std::vector<pid_t> processes;
+  for (const Descendant& d : left) processes.push_back(d.pid);
+  return run.watch->windowsOf(processes) == WindowsOnDisplay::kSome;
+}
+
 // After the shell: waits while the game is to be seen (a window it left, `xclock &`), and ends it
 // when asked to meanwhile. What is left unseen runs on, and is reaped when it ends.
 void WaitWhileSeen(RunningShell& run) {
   const Clock::time_point graceOver = Clock::now() + kWindowGrace;
+  std::vector<Descendant> left;
   for (;;) {
     ReapEndedChildren();
-    const std::vector<Descendant> left = GameDescendants(run);
-    if (left.empty() || (!StillSeen(run, left) && Clock::now() >= graceOver)) return;
+    // While the display says a window is up, the processes known are asked of again: a window
+    // up means its process is alive, and the look costs one question to the display.
+    if (left.empty() || !WindowShown(run, left)) {
+      left = GameDescendants(run);
+      if (left.empty() || (!StillSeen(run, left) && Clock::now() >= graceOver)) return;
+    }
     pollfd wake{run.wake, POLLIN, 0};
     if (poll(&wake, 1, static_cast<int>(kSeenLookPeriod.count())) > 0) {
       uint64_t taken = 0;

@@ -9,8 +9,10 @@
 // The program thread's own connection for these questions, opened at the first and closed when
 // the game is over; never SDL's, which belongs to the window's thread.
 struct GameWindowsConnection {
-  void* display = nullptr;  // the Xlib Display, opaque here
-  bool unable = false;      // no X display or no X-Resource extension: nothing can be told
+  void* display = nullptr;       // the Xlib Display, opaque here
+  bool unable = false;           // no X display or no X-Resource extension: nothing can be told
+  unsigned long owner = 0;       // the client last found with a window, asked first next time
+  unsigned long windowType = 0;  // the atom that names the resource type of windows
 };
 
 // 1 when one of the processes has a window, 0 when none has, 2 when the display cannot tell (not

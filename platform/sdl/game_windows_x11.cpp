@@ -53,17 +53,25 @@ bool OwnsWindow(Display* display, XID client, Atom window) {
 int ProcessesWithWindows(GameWindowsConnection& connection, const int* processes, size_t count) {
   Display* display = Open(connection);
   if (display == nullptr) return kCannotTell;
+  // Asked once: every question to the display is a round trip.
+  if (connection.windowType == 0) connection.windowType = XInternAtom(display, "WINDOW", False);
+  const Atom window = connection.windowType;
+  // While the game shows its window, one question a look: is that client's window still there.
+  if (connection.owner != 0 && OwnsWindow(display, connection.owner, window)) return kSome;
+  connection.owner = 0;
   XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};  // client None: every client
   long found = 0;
   XResClientIdValue* ids = nullptr;
   if (XResQueryClientIds(display, 1, &all, &found, &ids) != Success) return kCannotTell;
-  const Atom window = XInternAtom(display, "WINDOW", False);
   int answer = kNone;
   for (long i = 0; i < found && answer == kNone; ++i) {
     if (XResGetClientIdType(&ids[i]) != XRES_CLIENT_ID_PID) continue;
     const int pid = XResGetClientPid(&ids[i]);
     if (std::find(processes, processes + count, pid) == processes + count) continue;
-    if (OwnsWindow(display, ids[i].spec.client, window)) answer = kSome;
+    if (OwnsWindow(display, ids[i].spec.client, window)) {
+      answer = kSome;
+      connection.owner = ids[i].spec.client;
+    }
   }
   XResClientIdsDestroy(found, ids);
   return answer;
