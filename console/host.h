@@ -16,8 +16,12 @@ float RandomNumber(Console& c);
 // The longest command text RunCommand takes.
 inline constexpr size_t kLongestCommand = 124;
 
-// Runs the text through the host's shell, as one operand, and waits for it; the empty text runs
-// the shell interactively. The launcher's window is hidden meanwhile and the speaker silenced.
+// Runs the text through the host's shell, as one operand, and waits until the game is over: the
+// shell has ended and nothing it started has a window on the display or the terminal (where the
+// display cannot tell, nothing of its process group is left); the empty text runs the shell
+// interactively. The launcher's window is hidden meanwhile and the speaker silenced; a game
+// started without a terminal that shows no window gets the window back a few seconds on, with
+// a text screen that offers Esc to end it.
 // The command's exit status is its own business, except when the shell says it could not run
 // the command at all, or the command crashed (ended by a signal such as a segmentation fault, not
 // one by which a user ends a program): then the text screen names the command and the reason,

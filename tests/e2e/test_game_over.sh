@@ -5,8 +5,18 @@
 # of its own session) neither keeps the menu away nor is ended, and is reaped when it ends;
 # Back+Start held ends a background game with all it started. The stand-in game is xmessage,
 # each with a word of its own to be found by.
+# WM=openbox or WM=icewm runs it under that window manager, ROUNDS=n repeats the window cases.
 source "$(dirname "$0")/lib.sh"
 start_x
+ROUNDS=${ROUNDS:-1}
+case ${WM:-} in
+  openbox) start_wm ;;
+  icewm)
+    icewm >"$E2E_DIR/wm.log" 2>&1 &
+    WM_PID=$!
+    sleep 0.5
+    ;;
+esac
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"
@@ -61,14 +71,16 @@ start_game() {
 start_merry 2
 
 # Windows that outlive the shell: the menu stays away for as long as they are up.
-for game in "1 gamp xmessage -name gamp amp" "2 gscript xmessage -name gscript script" \
-  "3 xmessage xmessage setsid"; do
-  read -r number word command <<<"$game"
-  start_game "$number"
-  wait_xmessage_window "$word"
-  ! wait_menu 15 || fail "game $number: the menu came back while the game's window was up"
-  kill "$(pid_of "$command")"
-  wait_menu 30 || fail "game $number: the menu did not come back within 3 s of the window's end"
+for ((round = 0; round < ROUNDS; round++)); do
+  for game in "1 gamp xmessage -name gamp amp" "2 gscript xmessage -name gscript script" \
+    "3 xmessage xmessage setsid"; do
+    read -r number word command <<<"$game"
+    start_game "$number"
+    wait_xmessage_window "$word"
+    ! wait_menu 15 || fail "round $round, game $number: the menu came back while the game's window was up"
+    kill "$(pid_of "$command")"
+    wait_menu 30 || fail "round $round, game $number: the menu did not come back within 3 s of the window's end"
+  done
 done
 
 # Left behind without a window: the menu is back within a second of the game's end, and the
