@@ -233,7 +233,7 @@ char MemberState(const char* entry, pid_t group) {
       std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
     return 0;
   }
-  return processGroup == group ? state : 0;
+  return processGroup == group ? state : char{0};
 }
 
 bool IsLive(char state) {

@@ -28,7 +28,7 @@ start_game() {
     [ -s "$work/g" ] && break
     sleep 0.1
   done
-  [ -s "$work/g" ] || { ps -e -o pid,ppid,stat,args | grep -E 'sleep 4|merry20' >&2; ls "$work" >&2; fail "game $1 did not start"; }
+  [ -s "$work/g" ] || fail "game $1 did not start"
   for _ in $(seq 50); do
     menu_visible || return 0
     sleep 0.1
