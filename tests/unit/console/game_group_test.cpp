@@ -515,4 +515,22 @@ TEST_F(LeftBehindTest, EndingTheGameEndsWhatItStartedInOtherSessionsToo) {
   EXPECT_FALSE(Alive(daemon)) << "the game's window was left up";
 }
 
+TEST_F(LeftBehindTest, AQuitOnceTheShellHasEndedEndsTheWindowLeftUp) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::jthread window([&] {
+    windowedProcess.store(GroupWrittenTo(bgFile));
+    std::this_thread::sleep_for(300ms);
+    RequestQuit(c);
+  });
+  RunCommand(c, WritesItsGroup() + "sleep 300 & echo $! > bg");
+  window.join();
+  windowedProcess.store(0);
+  const pid_t background = Written("bg");
+  for (int tries = 0; tries < 100 && Alive(background); ++tries) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(Alive(background)) << "the quit left the game's window up";
+}
+
 }  // namespace
