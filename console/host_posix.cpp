@@ -281,7 +281,9 @@ void LookForUnseenGame(RunningShell& run) {
   if (windows != WindowsOnDisplay::kNone) {
     if (run.askingUnseen) run.watch->seenAgain();
     run.askingUnseen = false;
-    run.unseenSince = now;
+    // A game that has shown a window is no trap: from now on the wait sleeps until the shell
+    // ends, as for any game, and costs nothing.
+    run.watchUnseen = false;
     return;
   }
   if (!run.askingUnseen && now - run.unseenSince < kUnseenLimit) return;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a game whose window outlives its shell (`xmessage ... &`) costs the launcher while the
 # launcher waits for that window to go: the launcher's CPU (all its threads, the scheduler's own
-# count) over SECONDS seconds (60 unless set), as a share of one core. Under openbox in its own
+# count) over SECONDS_RUN seconds (60 unless set), as a share of one core. Under openbox in its own
 # Xvfb; BUILD=dir picks the build.
 source "$(dirname "$0")/lib_bench_wm.sh" bench_background_game
 seconds=${SECONDS_RUN:-60}
@@ -34,3 +34,4 @@ t1=$(now_ns)
 awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v s="$seconds" \
   'BEGIN { printf "launcher while a background game runs (%d s): %.4f%% of a core\n", s, 100 * c / t }'
 kill "$(pgrep -P "$merry_pid" -x xmessage || true)" 2>/dev/null || true
+
