@@ -2,6 +2,7 @@
 #include "console/host.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include "console/console.h"
 #include "console/held_console.h"
 #include "console/host_system.h"
+#include "console/keyboard.h"
 #include "console/program.h"
+#include "console/wait.h"
 
 namespace {
 
@@ -49,6 +52,9 @@ struct HiddenWindow {
   HiddenWindow& operator=(const HiddenWindow&) = delete;
 };
 
+// About a quarter of a second of the time base, the wait for a key between looks at the game.
+constexpr uint64_t kUnseenAnswerPeriods = 5;
+
 bool QuitRequested(Console& c) {
   ConsoleGuard held(c.lock);
   return c.quitRequested;
@@ -80,6 +86,34 @@ void CommandEndNotice(Console& c, std::string_view command, std::string_view rea
                    "Hit any key to return to the menu");
 }
 
+// A game that shows no window and has no terminal (the launcher was started from the desktop,
+// the game is made for a terminal) would leave a black screen where keys go nowhere. The window
+// comes back with the question; each call waits a quarter of a second for the answer.
+UnseenGameAnswer AskAboutUnseenGame(Console& c, std::string_view command, bool first) {
+  const PlatformCallbacks& platform = AttachedPlatform(c);
+  try {
+    if (first) {
+      {
+        ConsoleGuard held(c.lock);
+        c.keyboard.typeAhead.clear();
+      }
+      ShowOnTextScreen(c, std::string(command) + ": this game shows no window and has no terminal",
+                       "Esc ends it; any other key goes on waiting for it, hidden");
+      platform.setWindowHidden(*platform.context, false);
+      ++c.display.generation;
+    }
+    if (QuitRequested(c)) return UnseenGameAnswer::kEnd;
+    PauseForPeriodsOrKey(c, kUnseenAnswerPeriods);
+    const std::string key = ReadKey(c);
+    if (key.empty()) return UnseenGameAnswer::kUndecided;
+    if (key == kKeyEsc) return UnseenGameAnswer::kEnd;
+    platform.setWindowHidden(*platform.context, true);
+    return UnseenGameAnswer::kWaitHidden;
+  } catch (const ProgramEnd&) {
+    return UnseenGameAnswer::kEnd;  // the window was closed meanwhile: a quit
+  }
+}
+
 }  // namespace
 
 void RunCommand(Console& c, std::string_view command) {
@@ -90,7 +124,18 @@ void RunCommand(Console& c, std::string_view command) {
   {
     HiddenWindow hidden(c);
     // The command is typed in the PC character set; the host's names are UTF-8.
-    outcome = RunShellAndWait(Utf8FromCodePage437(command));
+    GameWatch watch;
+    watch.quitAsked = [&c] { return QuitRequested(c); };
+    const PlatformCallbacks& platform = AttachedPlatform(c);
+    if (platform.windowsOf != nullptr) {
+      watch.windowsOf = [&platform](const std::vector<pid_t>& processes) {
+        return static_cast<WindowsOnDisplay>(
+            platform.windowsOf(*platform.context, processes.data(), processes.size()));
+      };
+    }
+    watch.unseen = [&c, command](bool first) { return AskAboutUnseenGame(c, command, first); };
+    watch.seenAgain = [&platform] { platform.setWindowHidden(*platform.context, true); };
+    outcome = RunShellAndWait(Utf8FromCodePage437(command), watch);
   }
   if (outcome.startError == ENOMEM || outcome.startError == EAGAIN) {
     return RaiseError(c, kOutOfMemory);
@@ -107,6 +152,18 @@ void RunCommand(Console& c, std::string_view command) {
 
 void EndRunningGame() {
   EndRunningShell();
+}
+
+void EndRunningGameAsDisplayLost() {
+  EndRunningShellAndWait(SIGHUP);
+}
+
+void TellRunningGameOfQuit() {
+  WakeRunningShell();
+}
+
+void ReapLeftBehind() {
+  ReapEndedChildren();
 }
 
 void RestartProgram(Console& c) {

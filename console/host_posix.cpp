@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "console/host_system.h"
@@ -41,12 +42,25 @@ constexpr milliseconds kKilledGoneLimit{2000};
 // where the system has no process descriptors, the group's last processes.
 constexpr milliseconds kLookPeriod{100};
 constexpr milliseconds kGroupLookPeriod{10};
+// How often, once the shell has ended, the wait asks whether the game is still to be seen: a few
+// times a second: soon enough after a window closes, at next to no cost.
+constexpr milliseconds kSeenLookPeriod{333};
+// A game started without a terminal that shows no window this long after its start, or after
+// the user chose to wait on, is asked about.
+constexpr milliseconds kUnseenLimit{3000};
+constexpr milliseconds kUnseenAgain{30000};
+// A starter that hands the game on and ends (`xclock &`, a wrapper script) is gone before the
+// game has connected to the display: its windowless processes get this long for a window.
+constexpr milliseconds kWindowGrace{900};
 
 // The game running now, for EndRunningShell on any thread: its process group (0 while none runs),
 // the request, and the event that wakes the wait at once (made with the first game, then kept).
 std::atomic<pid_t> runningGroup{0};
 std::atomic<bool> endRequested{false};
 std::atomic<int> endWake{-1};
+// The signal the game's processes get first when it is ended: SIGTERM as a user's request,
+// SIGHUP when the display is gone, as when a terminal is.
+std::atomic<int> firstEndSignal{SIGTERM};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free);
 
@@ -72,6 +86,18 @@ void GiveTerminalTo(pid_t group) {
   sigaddset(&held, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &held, &before);
   tcsetpgrp(STDIN_FILENO, group);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Puts the terminal's modes back as they were before the game. The launcher has the terminal
+// again by now; SIGTTOU is held back all the same, as for the terminal's hand-over.
+void PutBackTerminalSettings(const termios& settings) {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -139,34 +165,150 @@ int SpawnShell(std::vector<char*>& argv, bool withTerminal, pid_t& child) {
 
 // The shell the launcher waits for, which leads the game's process group.
 struct RunningShell {
-  pid_t group = 0;  // the shell's process id, also the group's
-  int ended = -1;   // readable once the shell has ended; -1 where there is none
-  int wake = -1;    // readable once the game is asked to end; -1 when it could not be made
+  pid_t group = 0;             // the shell's process id, also the group's
+  std::vector<pid_t> earlier;  // descendants left by earlier games: not this game's
+  int ended = -1;              // readable once the shell has ended; -1 where there is none
+  int wake = -1;  // readable once the game is asked to end; -1 when it could not be made
   bool withTerminal = false;
-  bool ending = false;  // asked to end: SIGTERM sent
-  bool killed = false;  // SIGKILL sent
+  const GameWatch* watch = nullptr;
+  bool quitSeen = false;  // a quit was asked for: a stopped game is ended then
+  bool ending = false;    // asked to end: the first signal sent
+  bool killed = false;    // SIGKILL sent
   Clock::time_point killAt;
+  // Watching for a game that has neither window nor terminal (the launcher started without one).
+  bool watchUnseen = false;
+  bool askingUnseen = false;  // the question is on the screen
+  Clock::time_point unseenSince;
+  Clock::time_point lookedAt;
 };
+
+// The game's own descendants: what it started, also outside its group.
+std::vector<Descendant> GameDescendants(const RunningShell& run) {
+  std::vector<Descendant> left = LiveDescendants();
+  std::erase_if(left, [&run](const Descendant& d) {
+    return std::find(run.earlier.begin(), run.earlier.end(), d.pid) != run.earlier.end();
+  });
+  return left;
+}
+
+void SignalGame(const RunningShell& run, int signal) {
+  kill(-run.group, signal);
+  for (const Descendant& d : GameDescendants(run)) {
+    if (d.group != run.group) kill(d.pid, signal);
+  }
+}
 
 void BeginEnding(RunningShell& run) {
   run.ending = true;
   run.killAt = Clock::now() + kEndGrace;
-  kill(-run.group, SIGTERM);
+  SignalGame(run, firstEndSignal.load());
   // A stopped process would take the SIGTERM only once it goes on.
-  kill(-run.group, SIGCONT);
+  SignalGame(run, SIGCONT);
 }
 
 // SIGKILL to what is left of a game asked to end, once its time is up.
 void KillWhenDue(RunningShell& run) {
   if (!run.ending || run.killed || Clock::now() < run.killAt) return;
-  kill(-run.group, SIGKILL);
+  SignalGame(run, SIGKILL);
   run.killed = true;
+}
+
+// The state letter of /proc/ENTRY ('R', 'S', 'T' for stopped, 'Z' for ended...) when it is a
+// process of the group, else 0. An ended one stays until its parent collects it, for the game's
+// orphans init, which in a container may never do so.
+char MemberState(const char* entry, pid_t group) {
+  const std::string path = std::string("/proc/") + entry + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char stat[512] = {};
+  const ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  // "PID (NAME) STATE PPID PGRP ...": the name may hold anything, also blanks and parentheses.
+  const char* afterName = std::strrchr(stat, ')');
+  char state = 0;
+  int parent = 0;
+  int processGroup = 0;
+  if (afterName == nullptr ||
+      std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
+    return 0;
+  }
+  return processGroup == group ? state : char{0};
+}
+
+bool IsLive(char state) {
+  return state != 0 && state != 'Z' && state != 'X';
+}
+bool IsStopped(char state) {
+  return state == 'T' || state == 't';
+}
+
+// Whether a process of the group is in a state `wanted` accepts; true when /proc cannot tell.
+bool GroupHasProcess(pid_t group, bool (*wanted)(char)) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return true;  // no way to tell the ended ones apart
+  bool found = false;
+  while (const dirent* entry = readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    if (wanted(MemberState(entry->d_name, group))) {
+      found = true;
+      break;
+    }
+  }
+  closedir(processes);
+  return found;
+}
+
+bool GroupHasLiveProcess(pid_t group) {
+  return GroupHasProcess(group, IsLive);
+}
+
+// A game started without a terminal that shows no window is a black screen where keys go
+// nowhere: a few seconds on, the launcher shows itself and asks what to do. A window that comes
+// meanwhile takes the question away.
+void LookForUnseenGame(RunningShell& run) {
+  if (!run.watchUnseen || run.ending) return;
+  const Clock::time_point now = Clock::now();
+  if (!run.askingUnseen && now - run.lookedAt < kSeenLookPeriod) return;
+  run.lookedAt = now;
+  std::vector<pid_t> processes;
+  for (const Descendant& d : GameDescendants(run)) processes.push_back(d.pid);
+  const WindowsOnDisplay windows = run.watch->windowsOf(processes);
+  if (windows == WindowsOnDisplay::kCannotTell) {
+    run.watchUnseen = false;  // nothing would tell the question's answer either
+  }
+  if (windows != WindowsOnDisplay::kNone) {
+    if (run.askingUnseen) run.watch->seenAgain();
+    run.askingUnseen = false;
+    // A game that has shown a window is no trap: from now on the wait sleeps until the shell
+    // ends, as for any game, and costs nothing.
+    run.watchUnseen = false;
+    return;
+  }
+  if (!run.askingUnseen && now - run.unseenSince < kUnseenLimit) return;
+  const bool first = !run.askingUnseen;
+  run.askingUnseen = true;
+  switch (run.watch->unseen(first)) {
+    case UnseenGameAnswer::kEnd:
+      run.askingUnseen = false;
+      BeginEnding(run);
+      return;
+    case UnseenGameAnswer::kWaitHidden:
+      run.askingUnseen = false;
+      run.unseenSince = now + kUnseenAgain - kUnseenLimit;
+      return;
+    case UnseenGameAnswer::kUndecided:
+      return;
+  }
 }
 
 // How long the wait may sleep: for ever where the shell's end and the request both wake it.
 int SleepLimit(const RunningShell& run) {
   milliseconds limit = milliseconds::max();
-  if (run.withTerminal || run.ended < 0 || run.wake < 0) limit = kLookPeriod;
+  if (run.withTerminal || run.ended < 0 || run.wake < 0 || run.quitSeen) limit = kLookPeriod;
+  if (run.watchUnseen)
+    limit = std::min(limit, run.askingUnseen ? milliseconds{0} : kSeenLookPeriod);
   if (run.ending && !run.killed) {
     const auto left = std::chrono::ceil<milliseconds>(run.killAt - Clock::now());
     limit = std::clamp(left, milliseconds{0}, limit);
@@ -182,6 +324,11 @@ void SleepUntilSomethingHappens(RunningShell& run) {
     if (read(run.wake, &taken, sizeof taken) < 0) taken = 0;  // taken already
   }
   if (endRequested.load() && !run.ending) BeginEnding(run);
+  // A game that is stopped cannot end by itself, and the launcher cannot resume it where it
+  // cannot give it the terminal (it runs in the background of a shell): a quit ends it.
+  if (!run.quitSeen && run.watch->quitAsked) run.quitSeen = run.watch->quitAsked();
+  if (run.quitSeen && !run.ending && GroupHasProcess(run.group, IsStopped)) BeginEnding(run);
+  LookForUnseenGame(run);
   KillWhenDue(run);
 }
 
@@ -215,57 +362,78 @@ void WaitForShell(RunningShell& run, ShellOutcome& outcome) {
   }
 }
 
-// Whether /proc/ENTRY is a process of the group that has not ended. An ended one stays until
-// its parent collects it, for the game's orphans init, which in a container may never do so.
-bool IsLiveMember(const char* entry, pid_t group) {
-  const std::string path = std::string("/proc/") + entry + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char stat[512] = {};
-  const ssize_t got = read(fd, stat, sizeof stat - 1);
-  close(fd);
-  if (got <= 0) return false;
-  // "PID (NAME) STATE PPID PGRP ...": the name may hold anything, also blanks and parentheses.
-  const char* afterName = std::strrchr(stat, ')');
-  char state = 0;
-  int parent = 0;
-  int processGroup = 0;
-  if (afterName == nullptr ||
-      std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &processGroup) != 3) {
-    return false;
-  }
-  return processGroup == group && state != 'Z' && state != 'X';
-}
-
-bool GroupHasLiveProcess(pid_t group) {
-  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
-  DIR* processes = opendir("/proc");
-  if (processes == nullptr) return true;  // no way to tell the ended ones apart
-  bool live = false;
-  while (const dirent* entry = readdir(processes)) {
-    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    if (IsLiveMember(entry->d_name, group)) {
-      live = true;
-      break;
-    }
-  }
-  closedir(processes);
-  return live;
-}
-
 // After a game asked to end: waits until none of its processes is left (a background one may
 // outlive the shell), killing those still there when the time is up.
 void WaitForGroupToGo(RunningShell& run) {
-  while (GroupHasLiveProcess(run.group)) {
+  while (GroupHasLiveProcess(run.group) || !GameDescendants(run).empty()) {
+    ReapEndedChildren();
     KillWhenDue(run);
     if (run.killed && Clock::now() >= run.killAt + kKilledGoneLimit) return;
     std::this_thread::sleep_for(kGroupLookPeriod);
   }
 }
 
+// Whether the game is still to be seen, its shell gone: one of what it started has the
+// terminal's foreground or a window on the display; where the display cannot tell, one of its
+// group is left.
+bool StillSeen(const RunningShell& run, const std::vector<Descendant>& left) {
+  if (run.withTerminal) {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    for (const Descendant& d : left) {
+      if (foreground != getpgrp() && d.group == foreground) return true;
+    }
+  }
+  WindowsOnDisplay windows = WindowsOnDisplay::kCannotTell;
+  if (run.watch->windowsOf) {
+    std::vector<pid_t> processes;
+    for (const Descendant& d : left) processes.push_back(d.pid);
+    windows = run.watch->windowsOf(processes);
+  }
+  if (windows != WindowsOnDisplay::kCannotTell) return windows == WindowsOnDisplay::kSome;
+  return std::any_of(left.begin(), left.end(),
+                     [&run](const Descendant& d) { return d.group == run.group; });
+}
+
+// Whether the display says one of the processes has a window.
+bool WindowShown(const RunningShell& run, const std::vector<Descendant>& left) {
+  if (!run.watch->windowsOf) return false;
+  std::vector<pid_t> processes;
+  for (const Descendant& d : left) processes.push_back(d.pid);
+  return run.watch->windowsOf(processes) == WindowsOnDisplay::kSome;
+}
+
+// After the shell: waits while the game is to be seen (a window it left, `xclock &`), and ends it
+// when asked to meanwhile. What is left unseen runs on, and is reaped when it ends.
+void WaitWhileSeen(RunningShell& run) {
+  const Clock::time_point graceOver = Clock::now() + kWindowGrace;
+  std::vector<Descendant> left;
+  for (;;) {
+    ReapEndedChildren();
+    // While the display says a window is up, the processes known are asked of again: a window
+    // up means its process is alive, and the look costs one question to the display.
+    if (left.empty() || !WindowShown(run, left)) {
+      left = GameDescendants(run);
+      if (left.empty() || (!StillSeen(run, left) && Clock::now() >= graceOver)) return;
+    }
+    pollfd wake{run.wake, POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(kSeenLookPeriod.count())) > 0) {
+      uint64_t taken = 0;
+      if (read(run.wake, &taken, sizeof taken) < 0) taken = 0;  // taken already
+    }
+    if (endRequested.load() || (run.watch->quitAsked && run.watch->quitAsked())) {
+      BeginEnding(run);
+      return;
+    }
+  }
+}
+
+// The wait in progress, for an ending asked for on its own thread (EndRunningShellAndWait).
+RunningShell* waitOnThisThread = nullptr;
+thread_local bool isWaitingThread = false;
+
 }  // namespace
 
-ShellOutcome RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch) {
   std::vector<std::string> args{"sh"};
   if (!command.empty()) {
     // After "--" the command is the shell's operand even when it starts with - or +.
@@ -283,18 +451,41 @@ ShellOutcome RunShellAndWait(const std::string& command) {
 
   RunningShell run;
   run.wake = EndWake();
+  run.watch = &watch;
   endRequested.store(false);
+  firstEndSignal.store(SIGTERM);
   run.withTerminal = HasTerminal();
+  run.watchUnseen = isatty(STDIN_FILENO) == 0 && watch.windowsOf && watch.unseen && watch.seenAgain;
+  run.unseenSince = Clock::now();
+  // As a shell's job control does: a game that ends without putting back the terminal's modes
+  // (killed, or crashed) does not leave it raw and silent for the user.
+  termios settings{};
+  const bool settingsKept = run.withTerminal && tcgetattr(STDIN_FILENO, &settings) == 0;
+  BecomeSubreaper();
+  ReapEndedChildren();
+  for (const Descendant& d : LiveDescendants()) run.earlier.push_back(d.pid);
   ShellOutcome outcome;
+  KeepChildForItsWaiter(-1);
   outcome.startError = SpawnShell(argv, run.withTerminal, run.group);
+  KeepChildForItsWaiter(outcome.startError == 0 ? run.group : 0);
   if (outcome.startError == 0) {
     run.ended = ProcessDescriptor(run.group);
+    waitOnThisThread = &run;
+    isWaitingThread = true;
     runningGroup.store(run.group);
     WaitForShell(run, outcome);
+    KeepChildForItsWaiter(0);
+    run.askingUnseen = false;  // the window shows again for the game's end
+    run.watchUnseen = false;
+    if (run.withTerminal) GiveTerminalTo(getpgrp());
+    if (settingsKept) PutBackTerminalSettings(settings);
+    if (!run.ending) WaitWhileSeen(run);
     if (run.ending) WaitForGroupToGo(run);
     runningGroup.store(0);
+    isWaitingThread = false;
+    waitOnThisThread = nullptr;
     if (run.ended >= 0) close(run.ended);
-    if (run.withTerminal) GiveTerminalTo(getpgrp());
+    ReapEndedChildren();
     outcome.endedOnRequest = run.ending;
   }
   sigaction(SIGINT, &oldInterrupt, nullptr);
@@ -311,6 +502,27 @@ void EndRunningShell() {
   // An eventfd write of 1 fails only on overflow, which no number of presses reaches.
   const ssize_t written = write(wake, &one, sizeof one);
   (void)written;
+}
+
+void EndRunningShellAndWait(int firstSignal) {
+  if (runningGroup.load() == 0) return;
+  firstEndSignal.store(firstSignal);
+  if (isWaitingThread && waitOnThisThread != nullptr) {
+    RunningShell& run = *waitOnThisThread;
+    if (!run.ending) BeginEnding(run);
+    WaitForGroupToGo(run);
+    return;
+  }
+  EndRunningShell();
+  while (runningGroup.load() != 0) std::this_thread::sleep_for(kGroupLookPeriod);
+}
+
+void WakeRunningShell() {
+  const int wake = endWake.load();
+  if (runningGroup.load() == 0 || wake < 0) return;
+  const uint64_t one = 1;
+  const ssize_t written = write(wake, &one, sizeof one);
+  (void)written;  // as in EndRunningShell
 }
 
 bool CanStartSelf() {

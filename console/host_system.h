@@ -2,6 +2,9 @@
 // own executable, realised for POSIX hosts by host_posix.cpp.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +29,66 @@ inline constexpr int kShellSignalBase = 128;
 // by which a user ends a program.
 std::string_view CrashSignalName(int signal);
 
+// What the display says of a game's processes: one of them has a window on it, none has, or it
+// cannot tell (no display, or one without the means to map windows to processes).
+enum class WindowsOnDisplay { kNone = 0, kSome = 1, kCannotTell = 2 };
+// What to do with a game that has neither a window nor a terminal: end it, leave it running
+// hidden, or not decided yet.
+enum class UnseenGameAnswer { kEnd, kWaitHidden, kUndecided };
+// How RunShellAndWait follows the game.
+struct GameWatch {
+  // Whether a quit was asked for; asked again after each WakeRunningShell.
+  std::function<bool()> quitAsked;
+  // Whether one of these processes has a window; empty: the display cannot tell.
+  std::function<WindowsOnDisplay(const std::vector<pid_t>&)> windowsOf;
+  // The game has neither a window nor a terminal, a few seconds after its start: asked again and
+  // again (each call may take a quarter of a second) until it answers; `first` on the first call
+  // of a spell. Empty: nothing is asked.
+  std::function<UnseenGameAnswer(bool first)> unseen;
+  // The game was asked about, and now has a window after all (or the spell is over).
+  std::function<void()> seenAgain;
+};
+
 // Runs `command` (UTF-8) through the host's shell, or the shell alone when it is empty, and
-// waits for it to end. The shell runs in a process group of its own, which is the terminal's
-// foreground group meanwhile when the launcher has a terminal; the launcher's group gets the
-// terminal back afterwards.
-ShellOutcome RunShellAndWait(const std::string& command);
-// Asks RunShellAndWait to end the command with every process of its group: SIGTERM now, SIGKILL
-// to those left after 3 seconds; it then returns once none is left. Returns at once, and does
+// waits until the game is over. The shell runs in a process group of its own, which is the
+// terminal's foreground group meanwhile when the launcher has a terminal; the launcher's group
+// gets the terminal back when the shell ends, with the modes it had before the game. After the
+// shell, the game goes on while one of the processes it started (its descendants, the launcher
+// being a subreaper) has a window on the display or the terminal's foreground, or, where the
+// display cannot tell, while its process group has processes; that is looked at a few times a
+// second. What is left without a window is neither ended nor waited for. Once a quit was asked
+// for, a stopped process of the group gets the game ended as by EndRunningShell (nothing else
+// could resume it), and so does a quit while the shell is gone.
+ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch);
+// Asks RunShellAndWait to end the command with every process of its group and every other
+// process the game started: SIGTERM now, SIGKILL to those left after 3 seconds; it then returns
+// once none is left. Returns at once, and does
 // nothing when no command runs. Safe on any thread and in a signal handler.
 void EndRunningShell();
+// As EndRunningShell with `firstSignal` in place of SIGTERM, and returns only once none of the
+// game's processes is left (or the time after SIGKILL is up). On the waiting thread itself (a
+// display lost while the wait asks it of the game's windows) the ending is done right there.
+void EndRunningShellAndWait(int firstSignal);
+// Has RunShellAndWait look at `quitAsked` again. Safe on any thread.
+void WakeRunningShell();
+
+// Makes the launcher a child subreaper: the processes its games leave behind become its own
+// children when their parents end.
+void BecomeSubreaper();
+// A process that descends from the launcher (through the subreaper also one whose parent ended).
+struct Descendant {
+  pid_t pid = 0;
+  pid_t group = 0;
+};
+// The descendants that have not ended, read from /proc; none where there is no /proc.
+std::vector<Descendant> LiveDescendants();
+// Collects every child that has ended, but the one RunShellAndWait waits for. Safe on any
+// thread; meant also for the platform, when it is told that a child ended (SIGCHLD).
+void ReapEndedChildren();
+// The child ReapEndedChildren leaves to its own waiter: -1 before the spawn (nothing is collected
+// then, so that a shell that ends at once stays for its waiter), its pid after it, 0 once it has
+// been waited for.
+void KeepChildForItsWaiter(pid_t child);
 
 // The file to start the launcher again from: the path of its own executable noted at the first
 // start (RememberOwnExecutable) while that is still an executable file, else the image the

@@ -42,6 +42,14 @@ void EndLaunchedGame(Console& /*c*/) {
   EndRunningGame();
 }
 
+void EndLaunchedGameAsDisplayLost() {
+  EndRunningGameAsDisplayLost();
+}
+
+void CollectEndedProcesses() {
+  ReapLeftBehind();
+}
+
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into) {
   ConsoleGuard held(c.lock);
   if (c.published.sequence == 0 || c.published.sequence == shownSequence) return false;
@@ -56,6 +64,7 @@ void RequestQuit(Console& c) {
     c.quitRequested = true;
   }
   c.wake.notify_all();
+  TellRunningGameOfQuit();
 }
 
 uint64_t ClockPeriods(Console& c) {

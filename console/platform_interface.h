@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,14 @@ struct PlatformCallbacks {
   // Hides the window while a launched game has the screen, and shows it again. After a show the
   // platform calls AnswerWindowShown once its window has taken the events that came with it.
   void (*setWindowHidden)(PlatformContext& p, bool hidden) = nullptr;
+  // Optional. Whether one of the launched game's processes (`count` process ids) has a window on
+  // the platform's display: kWindowsNone, kWindowsSome, or kWindowsCannotTell (no way to map
+  // windows to processes there). Without it a game's group tells when the game is over.
+  int (*windowsOf)(PlatformContext& p, const int* processes, size_t count) = nullptr;
 };
+inline constexpr int kWindowsNone = 0;
+inline constexpr int kWindowsSome = 1;
+inline constexpr int kWindowsCannotTell = 2;
 
 // Set once, before the program runs. A console without a platform throws NoPlatform at its
 // first wait, frame, time of day or launched game.
@@ -56,10 +64,18 @@ void PushKeys(Console& c, std::vector<TypedKey>& keys);
 // SIGKILL 3 seconds later); the launcher then comes back as after any game. Does nothing when
 // no game runs. For a pad's hotkey.
 void EndLaunchedGame(Console& c);
+// The display is gone: ends the launched game as a terminal's loss would (SIGHUP, then SIGKILL
+// 3 seconds later to what is left) and returns once none of its processes is left, at once when
+// no game runs. For the display connection's end, on any thread but the program's.
+void EndLaunchedGameAsDisplayLost();
+// Collects the processes left by games that have ended since (SIGCHLD came): the launcher is
+// their reaper. Any thread.
+void CollectEndedProcesses();
 // Copies the newest published frame into `into` when it is newer than `shownSequence` (and
 // moves that on); false when nothing newer was published.
 bool TakeNewestFrame(Console& c, uint64_t& shownSequence, Frame& into);
-// The window was closed or a quit signal came: the program ends at its next wait.
+// The window was closed or a quit signal came: the program ends at its next wait; a launched game
+// that is stopped is ended (it could not end by itself), any other is left to end first.
 void RequestQuit(Console& c);
 // The time base's period now.
 uint64_t ClockPeriods(Console& c);

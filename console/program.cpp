@@ -58,10 +58,14 @@ int ReportUnhandledError(Console& c, const BasicError& error) {
   return 255;
 }
 
-void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt) {
+void ShowOnTextScreen(Console& c, std::string_view line, std::string_view prompt) {
   ShowTextScreen(c);
   WriteText(c, line, true);
   WriteText(c, prompt, false);
+}
+
+void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt) {
+  ShowOnTextScreen(c, line, prompt);
   PauseForPeriods(c, kTellPausePeriods);
   {
     ConsoleGuard held(c.lock);

@@ -19,3 +19,5 @@ int ReportUnhandledError(Console& c, const BasicError& error);
 // one key; keys typed in the first half second are thrown away, so that keys typed in the moment
 // the screen comes do not hide it at once.
 void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt);
+// Shows the line and the prompt as TellOnTextScreen does, and returns at once.
+void ShowOnTextScreen(Console& c, std::string_view line, std::string_view prompt);

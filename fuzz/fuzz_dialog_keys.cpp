@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,15 @@ std::vector<std::string> commandsRun;
 
 // The host's side of running a game, in place of the real one: typed paths are command lines,
 // and the fuzzer types a great many of them.
-ShellOutcome RunShellAndWait(const std::string& command) {
+ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& /*watch*/) {
   commandsRun.push_back(command);
   return ShellOutcome{0, 0};
 }
 
 // Its games neither crash nor get ended from the window.
 void EndRunningShell() {}
+void EndRunningShellAndWait(int /*firstSignal*/) {}
+void WakeRunningShell() {}
 
 bool CanStartSelf() {
   return true;

@@ -4,6 +4,7 @@
 
 #include "console/platform_interface.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/game_windows.h"
 #include "platform/sdl/sdl_platform.h"
 
 void PushSdlEvent(SdlPlatform& p, SdlEvent which) {
@@ -52,12 +53,18 @@ double TimeOfDaySeconds(SdlPlatform& /*p*/) {
 // The window's thread hides the window, or shows it and answers (AnswerWindowShown) once it has
 // taken the events that came with the show.
 void SetWindowHidden(SdlPlatform& p, bool hidden) {
+  // The game is over when the window comes back: the questions about its windows are too.
+  if (!hidden) CloseGameWindowsConnection(p.gameWindows);
   PushSdlEvent(p, hidden ? kHideEvent : kShowEvent);
+}
+
+int WindowsOf(SdlPlatform& p, const int* processes, size_t count) {
+  return ProcessesWithWindows(p.gameWindows, processes, count);
 }
 
 }  // namespace
 
 void AttachSdlPlatform(SdlPlatform& p, Console& c) {
   p.console = &c;
-  AttachPlatform(c, {&p, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden});
+  AttachPlatform(c, {&p, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden, WindowsOf});
 }

@@ -1,8 +1,9 @@
 // Starting on a display and losing it. Xlib's own answer to a broken connection is to call exit
 // on the thread that noticed; the window's thread and the program's (whose event pushes wake the
 // window through a connection of their own) notice together, and two exits at once crash in the
-// exit handlers. Here exactly one thread ends the process, with one line and status 1; the
-// catalogue needs no winding up, since it is whole on disk at every moment.
+// exit handlers. Here exactly one thread ends the process, with one line and status 1, once a
+// game that ran is ended (SIGHUP, then SIGKILL after the grace); the catalogue needs no winding
+// up, since it is whole on disk at every moment.
 // A request the display refuses (a window the window manager has just destroyed, such as the
 // frame of a window being hidden) is no reason to end: Xlib's own answer would be exit; here it
 // is told once on standard error and the program goes on.
@@ -44,6 +45,7 @@ std::string DisplaysTried() {
 
 #ifdef MERRY_XLIB
 
+void (*beforeEnd)() = nullptr;
 char lostLine[256];
 size_t lostLineLength = 0;
 std::atomic_flag ending = ATOMIC_FLAG_INIT;
@@ -52,6 +54,10 @@ int DisplayLost(Display* /*display*/) {
   if (!ending.test_and_set()) {
     ssize_t written = write(STDERR_FILENO, lostLine, lostLineLength);
     (void)written;  // nothing is left to tell of a failed write
+    // A game that runs meanwhile would go on unseen, with nobody to end it: it is ended as the
+    // loss of a terminal ends what runs in it. The program's thread, which waits for the game,
+    // makes no X request then.
+    if (beforeEnd != nullptr) beforeEnd();
     _exit(1);
   }
   for (;;) pause();  // another thread is ending the process; Xlib must not go on here
@@ -113,6 +119,14 @@ void IgnoreRefusalsFromTheStart() {}
 #endif
 
 }  // namespace
+
+void DoBeforeEndingOnDisplayLoss(void (*work)()) {
+#ifdef MERRY_XLIB
+  beforeEnd = work;
+#else
+  (void)work;
+#endif
+}
 
 bool StartVideo() {
   IgnoreRefusalsFromTheStart();

@@ -68,6 +68,8 @@ bool StartWindow(SdlPlatform& p, const std::optional<WindowState>& handedOn, boo
   // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetWindowPadHints();
+  // A game that runs when the display goes would go on unseen, with nobody to end it.
+  DoBeforeEndingOnDisplayLoss(EndLaunchedGameAsDisplayLost);
   if (!StartVideo()) return false;
   p.eventBase = SDL_RegisterEvents(kEventCount);
   const std::vector<SDL_Rect> displays = DisplayBounds();
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
   AttachSdlPlatform(p, c);
   if (!StartWindow(p, handedOn, line.fullScreen)) return 1;
   QuitSignalWatch quitSignals;
-  if (!StartQuitSignalWatch(quitSignals, [&c] { UserQuits(c); })) {
+  if (!StartQuitSignalWatch(
+          quitSignals, [&c] { UserQuits(c); }, CollectEndedProcesses)) {
     std::perror("merry20: cannot watch the quit signals");
   }
   WindowState leftAs;

@@ -14,16 +14,20 @@
 
 namespace {
 
+// The quit signals, and SIGCHLD: a process a game left behind is the launcher's to collect when
+// it ends, also while the menu runs.
 sigset_t QuitSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGCHLD);
   return set;
 }
 
-void Watch(int signals, int stop, const std::function<void()>& quit) {
+void Watch(int signals, int stop, const std::function<void()>& quit,
+           const std::function<void()>& childEnded) {
   pollfd watched[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
   for (;;) {
     if (poll(watched, 2, -1) < 0) {
@@ -32,7 +36,12 @@ void Watch(int signals, int stop, const std::function<void()>& quit) {
     }
     if ((watched[1].revents & POLLIN) != 0) return;
     signalfd_siginfo taken{};
-    if (read(signals, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) quit();
+    if (read(signals, &taken, sizeof taken) != static_cast<ssize_t>(sizeof taken)) continue;
+    if (taken.ssi_signo == SIGCHLD) {
+      childEnded();
+    } else {
+      quit();
+    }
   }
 }
 
@@ -43,12 +52,14 @@ void BlockQuitSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit) {
+bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit,
+                          std::function<void()> childEnded) {
   const sigset_t set = QuitSignals();
   watch.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   watch.stop = eventfd(0, EFD_CLOEXEC);
   if (watch.signals < 0 || watch.stop < 0) return false;
-  watch.thread = std::thread(Watch, watch.signals, watch.stop, std::move(quit));
+  watch.thread =
+      std::thread(Watch, watch.signals, watch.stop, std::move(quit), std::move(childEnded));
   return true;
 }
 

@@ -17,8 +17,10 @@ struct QuitSignalWatch {
 // Blocks the quit signals in the calling thread and so in every thread it starts later. Call it
 // first thing in main.
 void BlockQuitSignals();
-// Starts the thread that calls `quit` (on that thread) for each quit signal that comes.
-bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit);
+// Starts the thread that calls `quit` (on that thread) for each quit signal that comes, and
+// `childEnded` for each SIGCHLD, which is blocked alongside them.
+bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit,
+                          std::function<void()> childEnded);
 // Ends the thread; a signal that comes afterwards stays pending. Every signal it took has been
 // turned into a quit request when this returns.
 void StopQuitSignalWatch(QuitSignalWatch& watch);

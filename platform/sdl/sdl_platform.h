@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/sdl/game_windows.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/silent_time_base.h"
 #include "platform/sdl/window_state.h"
@@ -36,7 +37,8 @@ struct PlatformContext {
 
   // The time base while no audio device is open: from the start until one is, or without one.
   SilentTimeBase silent;
-  AudioOutput* audio = nullptr;  // the sound card's output, which rests while nothing plays
+  AudioOutput* audio = nullptr;       // the sound card's output, which rests while nothing plays
+  GameWindowsConnection gameWindows;  // the program thread's, while a game's windows are asked of
 };
 using SdlPlatform = PlatformContext;
 

@@ -2,7 +2,8 @@
 # Losing the display: the launcher's X server is killed 50 times at a random moment, in the menu,
 # while a name is typed into the add dialog, and in the bonus game. Every time the launcher ends
 # with status 1 and one line on standard error that names the display, never by a signal, and
-# the catalogue is as it was.
+# the catalogue is as it was. Then 10 times during a game: the game is ended first (SIGHUP, and
+# SIGKILL 3 seconds later for one that ignores it), and nothing of it runs on unseen.
 source "$(dirname "$0")/lib.sh"
 CATALOGUE="$E2E_DIR/work/MERRYMKR.DAT"
 mkdir -p "$E2E_DIR/work"
@@ -52,5 +53,38 @@ for ((run = 0; run < RUNS; run++)); do
   [ "$(cat "$E2E_DIR/merry.err")" = "$expected" ] ||
     fail "run $run ($scene, SIG$signal): standard error is not the one line \"$expected\""
   cmp -s "$CATALOGUE" "$E2E_DIR/catalogue" || fail "run $run ($scene): the catalogue changed"
+done
+
+# Processes of group $1 that still run (a zombie waiting for its reaper does not).
+group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+GAME_RUNS=${GAME_RUNS:-10}
+# shellcheck disable=SC2016  # the game's $$, expanded when it runs
+printf '%-30s%-30s%-30s%-30s' "Sleeper" 'echo $$>g;sleep 300' \
+  "Deaf" "trap '' HUP;echo \$\$>g;sleep 300" >"$CATALOGUE"
+for ((run = 0; run < GAME_RUNS; run++)); do
+  rm -f "$E2E_DIR/work/g"
+  start_x
+  start_merry
+  win=$(merry_window)
+  choose_game "$win" $((run % 2 + 1))
+  wait_for_file "$E2E_DIR/work/g"
+  group=$(cat "$E2E_DIR/work/g")
+  sleep "0.$((RANDOM % 50 + 5))"
+  kill_x KILL
+  for _ in $(seq 150); do kill -0 "$MERRY_PID" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$MERRY_PID" 2>/dev/null && fail "game run $run: the launcher did not end"
+  left=no
+  group_alive "$group" && left=yes
+  status=0
+  wait "$MERRY_PID" || status=$?
+  MERRY_PID=""
+  if [ "$left" = yes ]; then
+    kill -KILL -- "-$group" 2>/dev/null || true
+    fail "game run $run: the launcher ended while its game ran on"
+  fi
+  [ "$status" -eq 1 ] || fail "game run $run: exit status $status, expected 1"
+  expected="merry20: lost the connection to the display (DISPLAY=$DISPLAY)"
+  [ "$(cat "$E2E_DIR/merry.err")" = "$expected" ] ||
+    fail "game run $run: standard error is not the one line \"$expected\""
 done
 echo "PASS"

@@ -58,7 +58,7 @@ for file in "${expected[@]}" "share/metainfo/$(basename "$metainfo")"; do
 done
 awk '{print $2}' "$E2E_DIR/contents" | grep -vqx 'root/root' && fail "files in the package not owned by root"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libsdl2-2.0-0; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libxres1; do
   [[ "$depends" == *"$library "* ]] || fail "the package does not depend on $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package is not in the x11 section"

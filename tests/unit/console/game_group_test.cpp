@@ -6,8 +6,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,8 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/host.h"
+#include "console/platform_interface.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -195,7 +200,13 @@ void Type(int terminal, const std::string& keys) {
 }
 
 // What the launcher's side checks after the game, as exit statuses of the child.
-enum TerminalCheck { kAllWell = 0, kTerminalNotBack = 10, kInterruptReachedLauncher = 11 };
+enum TerminalCheck {
+  kAllWell = 0,
+  kTerminalNotBack = 10,
+  kInterruptReachedLauncher = 11,
+  kModesNotBack = 12,
+  kGameLeft = 13,
+};
 
 // Runs the game as the launcher does, on a console of its own.
 void RunGame(const std::string& command) {
@@ -301,6 +312,225 @@ TEST_F(GameGroupTest, AGameInTheForegroundHasTheTerminalWhileItRuns) {
   pid_t foreground = 0;
   ASSERT_TRUE(groups >> game >> foreground);
   EXPECT_EQ(foreground, game);
+}
+
+// A launcher whose game was stopped, and a quit asked for meanwhile: in the terminal's
+// background (as `merry20 &` from a shell) the game that reads the terminal or changes its modes
+// is stopped by the terminal, and the launcher cannot give it the terminal; in the foreground a
+// game stopped by SIGSTOP. Nothing would resume either: the quit ends it.
+struct StoppedGame {
+  const char* command;
+  bool inBackground;
+};
+
+class StoppedGameTest : public GameGroupTest, public ::testing::WithParamInterface<StoppedGame> {};
+
+// Runs the game, asks the program to quit once a process of the game's group is stopped, and
+// gives whether RunCommand came back with none of the group left.
+int QuitWhileStopped(const std::string& command, const fs::path& groupFile) {
+  Console c;
+  Headless h;
+  AttachHeadless(c, h);
+  pid_t group = 0;
+  std::jthread window([&] {
+    group = GroupWrittenTo(groupFile);
+    for (int tries = 0; tries < 500 && LiveProcessesOf(group, true) == 0; ++tries) {
+      std::this_thread::sleep_for(10ms);
+    }
+    RequestQuit(c);
+  });
+  RunCommand(c, command);
+  window.join();
+  return group > 0 && LiveProcessesOf(group) == 0 ? kAllWell : kGameLeft;
+}
+
+TEST_P(StoppedGameTest, AQuitEndsTheGameAndTheLauncherComesBack) {
+  const StoppedGame game = GetParam();
+  const std::string command = WritesItsGroup() + game.command;
+  const fs::path groupFile = Path("group");
+  const int status = RunInTerminal(
+      [&] {
+        if (!game.inBackground) return QuitWhileStopped(command, groupFile);
+        const pid_t background = fork();
+        if (background == 0) {
+          setpgid(0, 0);
+          _exit(QuitWhileStopped(command, groupFile));
+        }
+        int ended = 0;
+        waitpid(background, &ended, 0);
+        return WIFEXITED(ended) ? WEXITSTATUS(ended) : kGameLeft;
+      },
+      [](int) {});
+  EXPECT_EQ(status, kAllWell) << "-1: the launcher waited for the stopped game for good";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, StoppedGameTest,
+                         ::testing::Values(StoppedGame{"read line", true},
+                                           StoppedGame{"sh -c 'read line'; sleep 300", true},
+                                           StoppedGame{"stty -echo; sleep 300", true},
+                                           StoppedGame{"kill -STOP $$; sleep 300", false}));
+
+TEST_F(GameGroupTest, AQuitLeavesAGameThatRunsToItsEnd) {
+  // The game goes on, and the launcher waits for it as before.
+  const std::string done = Path("done");
+  const int status = RunInTerminal(
+      [&] {
+        Console console;
+        Headless headless;
+        AttachHeadless(console, headless);
+        std::jthread window([&] {
+          std::this_thread::sleep_for(200ms);
+          RequestQuit(console);
+        });
+        RunCommand(console, "sleep 0.5; echo done > '" + done + "'");
+        return kAllWell;
+      },
+      [](int) {});
+  EXPECT_EQ(status, kAllWell);
+  EXPECT_EQ(ReadWhole(done), "done\n");
+}
+
+// A game that leaves the terminal raw and silent and does not put it back: killed by itself, or
+// by the launcher when asked to end it (SIGKILL, since it ignores SIGTERM) once it has noted its
+// group, after the change.
+struct RawGame {
+  const char* before;
+  const char* after;
+  bool endedByLauncher;
+};
+
+class RawTerminalTest : public GameGroupTest, public ::testing::WithParamInterface<RawGame> {};
+
+TEST_P(RawTerminalTest, TheTerminalsModesAreAsBeforeTheGame) {
+  const RawGame game = GetParam();
+  const fs::path groupFile = Path("group");
+  const std::string command = game.before + WritesItsGroup() + game.after;
+  const int status = RunInTerminal(
+      [&] {
+        termios before{};
+        tcgetattr(STDIN_FILENO, &before);
+        std::jthread window([&] {
+          if (!game.endedByLauncher) return;
+          if (GroupWrittenTo(groupFile) > 0) EndRunningGame();
+        });
+        RunGame(command);
+        window.join();
+        termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        const bool same = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                          before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag;
+        return same ? kAllWell : kModesNotBack;
+      },
+      [](int) {});
+  EXPECT_EQ(status, kAllWell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, RawTerminalTest,
+                         ::testing::Values(RawGame{"stty raw -echo; ", "kill -KILL $$", false},
+                                           RawGame{"trap '' TERM; stty raw -echo; ", "sleep 300",
+                                                   true}));
+
+// After the shell: what the game left keeps the launcher waiting while it is to be seen. The
+// display is a stand-in that says the processes listed in `windowed` have windows.
+std::atomic<int> windowedProcess{0};
+int StandInWindows(PlatformContext& /*p*/, const int* processes, size_t count) {
+  const int windowed = windowedProcess.load();
+  return std::find(processes, processes + count, windowed) != processes + count ? kWindowsSome
+                                                                                : kWindowsNone;
+}
+
+bool Alive(pid_t pid) {
+  char state = 0;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  if (name == std::string::npos || name + 2 >= text.size()) return false;
+  state = text[name + 2];
+  return state != 'Z' && state != 'X';
+}
+
+class LeftBehindTest : public GameGroupTest {
+ protected:
+  void WithStandInDisplay() {
+    PlatformCallbacks callbacks = c.platform;
+    callbacks.windowsOf = StandInWindows;
+    AttachPlatform(c, callbacks);
+  }
+  // The process id the game wrote into `name`.
+  pid_t Written(const char* name) { return GroupWrittenTo(Path(name)); }
+};
+
+TEST_F(LeftBehindTest, WhereTheDisplayCannotTellTheGamesGroupKeepsTheLauncherWaiting) {
+  // The headless platform has no display: the background sleep is waited for.
+  RunCommand(c, WritesItsGroup() + "sleep 0.6 & echo $! > bg");
+  const pid_t background = Written("bg");
+  ASSERT_GT(background, 0);
+  EXPECT_FALSE(Alive(background)) << "the launcher came back while the game's group still ran";
+}
+
+TEST_F(LeftBehindTest, AWindowLeftBehindKeepsTheLauncherWaitingUntilItIsGone) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::atomic<bool> back{false};
+  std::jthread window([&] {
+    const pid_t background = GroupWrittenTo(bgFile);
+    windowedProcess.store(background);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(back.load()) << "the launcher came back while the window was up";
+    windowedProcess.store(0);  // the window closed; the process goes on
+  });
+  RunCommand(c, WritesItsGroup() + "sleep 30 & echo $! > bg");
+  back.store(true);
+  window.join();
+  const pid_t background = Written("bg");
+  EXPECT_TRUE(Alive(background)) << "what the game left without a window was ended";
+  kill(background, SIGKILL);
+}
+
+TEST_F(LeftBehindTest, WhatIsLeftWithoutAWindowRunsOnAndIsReapedWhenItEnds) {
+  WithStandInDisplay();
+  // In a session of its own, and its parent gone: the launcher is its reaper.
+  RunCommand(c, WritesItsGroup() + "setsid sh -c 'echo $$ > bg; exec sleep 2' &");
+  const pid_t daemon = Written("bg");
+  ASSERT_GT(daemon, 0);
+  EXPECT_TRUE(Alive(daemon)) << "the launcher waited for a process without a window";
+  std::this_thread::sleep_for(2500ms);
+  ReapLeftBehind();
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(daemon))) << "left unreaped";
+}
+
+TEST_F(LeftBehindTest, EndingTheGameEndsWhatItStartedInOtherSessionsToo) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::jthread window([&] {
+    windowedProcess.store(GroupWrittenTo(bgFile));
+    std::this_thread::sleep_for(300ms);
+    EndRunningGame();
+  });
+  RunCommand(c, WritesItsGroup() + "setsid sh -c 'echo $$ > bg; exec sleep 300' &");
+  window.join();
+  windowedProcess.store(0);
+  const pid_t daemon = Written("bg");
+  for (int tries = 0; tries < 100 && Alive(daemon); ++tries) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Alive(daemon)) << "the game's window was left up";
+}
+
+TEST_F(LeftBehindTest, AQuitOnceTheShellHasEndedEndsTheWindowLeftUp) {
+  WithStandInDisplay();
+  const fs::path bgFile = Path("bg");
+  std::jthread window([&] {
+    windowedProcess.store(GroupWrittenTo(bgFile));
+    std::this_thread::sleep_for(300ms);
+    RequestQuit(c);
+  });
+  RunCommand(c, WritesItsGroup() + "sleep 300 & echo $! > bg");
+  window.join();
+  windowedProcess.store(0);
+  const pid_t background = Written("bg");
+  for (int tries = 0; tries < 100 && Alive(background); ++tries) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(Alive(background)) << "the quit left the game's window up";
 }
 
 }  // namespace

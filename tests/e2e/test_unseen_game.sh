@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A game with neither a window nor a terminal (the launcher started without one, as from the
+# desktop, and a game made for a terminal) is not a black screen for good: a few seconds on the
+# launcher's window comes back with a text screen that names the command. Esc ends the game, and
+# the menu is back; any other key leaves the game running, hidden, and the menu comes back when
+# it ends.
+source "$(dirname "$0")/lib.sh"
+start_x
+start_wm
+shot="$E2E_DIR/shot.png"
+work="$E2E_DIR/work"
+mkdir -p "$work"
+# shellcheck disable=SC2016  # the game's $$, expanded when it runs
+printf '%-30s%-30s%-30s%-30s' "Waiter" 'echo $$>g;read x;sleep 40' \
+  "Ender" 'echo $$>g;read x;sleep 41' >"$work/MERRYMKR.DAT"
+(cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec setsid "$MERRY_BIN" 2) \
+  </dev/null >"$E2E_DIR/merry.out" 2>"$E2E_DIR/merry.err" &
+MERRY_PID=$!
+
+menu_visible() { xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1; }
+# Chooses game $1 and waits until its window has gone and the game has noted its pid.
+start_game() {
+  rm -f "$work/g"
+  win=$(merry_window)
+  wait_not_black "$shot" 4 100 640 200
+  choose_game "$win" "$1"
+  for _ in $(seq 100); do
+    [ -s "$work/g" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/g" ] || fail "game $1 did not start"
+  for _ in $(seq 50); do
+    menu_visible || return 0
+    sleep 0.1
+  done
+  fail "game $1: the launcher's window did not go"
+}
+# Waits up to 8 s for the launcher's window to show the question while the game ($1) still runs.
+wait_question() {
+  for _ in $(seq 80); do
+    if menu_visible; then
+      kill -0 "$1" 2>/dev/null || fail "the window came back once the game had ended, not with a question"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no question came about the game that shows no window"
+}
+group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+
+# Esc ends the game, and the menu is back.
+start_game 1
+game=$(cat "$work/g")
+wait_question "$game"
+win=$(merry_window)
+press_last "$win" Escape
+for _ in $(seq 50); do
+  group_alive "$game" || break
+  sleep 0.1
+done
+! group_alive "$game" || fail "Esc did not end the game"
+sleep 1
+win=$(merry_window)
+wait_not_black "$shot" 4 100 640 200
+# Any other key: the game runs on, hidden; the menu comes back once it has ended.
+start_game 2
+game=$(cat "$work/g")
+wait_question "$game"
+win=$(merry_window)
+press "$win" x
+sleep 1
+! menu_visible || fail "the window stayed after a key that is not Esc"
+group_alive "$game" || fail "a key that is not Esc ended the game"
+kill -- "-$game"
+sleep 1  # the launcher starts itself again: the window to find is the new run's
+win=$(merry_window)
+wait_not_black "$shot" 4 100 640 200
+kill -TERM "$MERRY_PID"
+expect_exit 0
+
+echo "PASS"
