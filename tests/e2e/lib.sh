@@ -53,6 +53,25 @@ start_another_x() {
   export DISPLAY=$kept_display
 }
 
+# Runs the test's `rounds_under WM DISPLAY` under openbox and under icewm side by side, on the
+# first two displays of E2E_DISPLAYS, with three busy loops keeping the machine loaded; fails
+# with $1 when either window manager's rounds failed.
+rounds_under_both_wms_loaded() {
+  local busy=() pid result=0
+  for _ in 1 2 3; do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+  rounds_under openbox "${E2E_DISPLAYS[0]}" &
+  local openbox_rounds=$!
+  rounds_under icewm "${E2E_DISPLAYS[1]}" &
+  local icewm_rounds=$!
+  wait "$openbox_rounds" || result=1
+  wait "$icewm_rounds" || result=1
+  for pid in "${busy[@]}"; do kill "$pid"; done
+  [ "$result" -eq 0 ] || fail "$1"
+}
+
 # Starts the launcher in the directory $1 with the arguments that follow, its output in
 # $1/merry.out and $1/merry.err, for rounds run side by side; its process id goes to $1/pid.
 start_merry_in() {

@@ -128,19 +128,5 @@ rounds_under() {
   echo "$1: 30 rounds and 6 games from a window, $games games in all, the window where it was left after each"
 }
 
-# The machine kept busy meanwhile.
-busy=()
-for _ in 1 2 3; do
-  (while :; do :; done) &
-  busy+=($!)
-done
-rounds_under openbox "${E2E_DISPLAYS[0]}" &
-openbox_rounds=$!
-rounds_under icewm "${E2E_DISPLAYS[1]}" &
-icewm_rounds=$!
-result=0
-wait "$openbox_rounds" || result=1
-wait "$icewm_rounds" || result=1
-kill "${busy[@]}"
-[ "$result" -eq 0 ] || fail "the window was not where it was left"
+rounds_under_both_wms_loaded "the window was not where it was left"
 echo "PASS"
