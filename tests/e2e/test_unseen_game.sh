@@ -4,10 +4,17 @@
 # launcher's window comes back with a text screen that names the command. Esc ends the game, and
 # the menu is back; any other key leaves the game running, hidden, and the menu comes back when
 # it ends. Either way the menu that comes back takes a game's number typed into its choose dialog,
-# whichever answer came first.
+# whichever answer came first. WM=icewm runs it under icewm instead of openbox.
 source "$(dirname "$0")/lib.sh"
 start_x
-start_wm
+case ${WM:-openbox} in
+  icewm)
+    icewm >"$E2E_DIR/wm.log" 2>&1 &
+    WM_PID=$!
+    sleep 0.5
+    ;;
+  *) start_wm ;;
+esac
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"
