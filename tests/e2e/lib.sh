@@ -193,9 +193,13 @@ frame_region_max() {
 type_text() { xdotool type --window "$1" --delay 60 "$2"; }
 press() { xdotool key --window "$1" --delay 80 "${@:2}"; }
 
-# Presses the key $2 that makes the window go (a game starts, the launcher ends): the release
-# may find no window, and the key would stay down for the server, as if the user still held it
-# in the next launcher (whose first press of it would then be lost). So it is released again.
+# Presses the key $2 that makes the window go (a game starts, the launcher ends, a question is
+# answered): xdotool sends a key through the display's test extension only to the window that has
+# the focus, and to any other by a plain event that leaves the display's own state alone. The
+# release then finds the window gone, and the key stays down for the display, as if the user still
+# held it: it repeats into the next window that takes the focus, and the next launcher's menu
+# gets a run of it ahead of what the test types there (or loses its first press). So it is
+# released again for the display.
 press_last() {
   xdotool key --window "$1" "$2" 2>/dev/null || true
   xdotool keyup "$2"

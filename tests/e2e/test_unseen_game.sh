@@ -3,10 +3,18 @@
 # desktop, and a game made for a terminal) is not a black screen for good: a few seconds on the
 # launcher's window comes back with a text screen that names the command. Esc ends the game, and
 # the menu is back; any other key leaves the game running, hidden, and the menu comes back when
-# it ends.
+# it ends. Either way the menu that comes back takes a game's number typed into its choose dialog,
+# whichever answer came first. WM=icewm runs it under icewm instead of openbox.
 source "$(dirname "$0")/lib.sh"
 start_x
-start_wm
+case ${WM:-openbox} in
+  icewm)
+    icewm >"$E2E_DIR/wm.log" 2>&1 &
+    WM_PID=$!
+    sleep 0.5
+    ;;
+  *) start_wm ;;
+esac
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"
@@ -18,7 +26,8 @@ printf '%-30s%-30s%-30s%-30s' "Waiter" 'echo $$>g;read x;sleep 40' \
 MERRY_PID=$!
 
 menu_visible() { xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1; }
-# Chooses game $1 and waits until its window has gone and the game has noted its pid.
+# Chooses game $1 and waits until its window has gone and the game has noted its pid; $2 says
+# what came before, for the failure.
 start_game() {
   rm -f "$work/g"
   win=$(merry_window)
@@ -28,7 +37,7 @@ start_game() {
     [ -s "$work/g" ] && break
     sleep 0.1
   done
-  [ -s "$work/g" ] || fail "game $1 did not start"
+  [ -s "$work/g" ] || fail "game $1, its number typed $2, did not start"
   for _ in $(seq 50); do
     menu_visible || return 0
     sleep 0.1
@@ -48,31 +57,41 @@ wait_question() {
 }
 group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
 
-# Esc ends the game, and the menu is back.
-start_game 1
-game=$(cat "$work/g")
-wait_question "$game"
-win=$(merry_window)
-press_last "$win" Escape
-for _ in $(seq 50); do
-  group_alive "$game" || break
-  sleep 0.1
-done
-! group_alive "$game" || fail "Esc did not end the game"
-sleep 1
-win=$(merry_window)
-wait_not_black "$shot" 4 100 640 200
-# Any other key: the game runs on, hidden; the menu comes back once it has ended.
-start_game 2
-game=$(cat "$work/g")
-wait_question "$game"
-win=$(merry_window)
-press "$win" x
-sleep 1
-! menu_visible || fail "the window stayed after a key that is not Esc"
-group_alive "$game" || fail "a key that is not Esc ended the game"
-kill -- "-$game"
-sleep 1  # the launcher starts itself again: the window to find is the new run's
+# Esc on the question ends the game, and the menu is back.
+answer_esc() {
+  local game win
+  game=$(cat "$work/g")
+  wait_question "$game"
+  win=$(merry_window)
+  press_last "$win" Escape
+  for _ in $(seq 50); do
+    group_alive "$game" || break
+    sleep 0.1
+  done
+  ! group_alive "$game" || fail "Esc did not end the game"
+  sleep 1
+}
+# Any other key: the game runs on, hidden; the menu comes back once it has ended. The key makes
+# the window go, so it is pressed as the last key (released again for the display).
+answer_other_key() {
+  local game win
+  game=$(cat "$work/g")
+  wait_question "$game"
+  win=$(merry_window)
+  press_last "$win" x
+  sleep 1
+  ! menu_visible || fail "the window stayed after a key that is not Esc"
+  group_alive "$game" || fail "a key that is not Esc ended the game"
+  kill -- "-$game"
+  sleep 1  # the launcher starts itself again: the window to find is the new run's
+}
+
+start_game 2 "at the start"
+answer_other_key
+start_game 1 "after a game left to run hidden"
+answer_esc
+start_game 2 "after a game ended with Esc"
+answer_other_key
 win=$(merry_window)
 wait_not_black "$shot" 4 100 640 200
 kill -TERM "$MERRY_PID"
