@@ -109,7 +109,13 @@ void PrintTo(const ComesBackCase& b, std::ostream* out) {
   *out << b.command << " for " << b.ranFor.count() << " ms";
 }
 
-class ComesBackTest : public HostTest, public ::testing::WithParamInterface<ComesBackCase> {};
+class ComesBackTest : public HostTest, public ::testing::WithParamInterface<ComesBackCase> {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    h.untilPeriod = SecondsToPeriods(5);  // a notice that waits for a key fails the test
+  }
+};
 
 TEST_P(ComesBackTest, RunCommandShowsNothingAndWaitsForNoKey) {
   // Only 126 and 127 of the shell itself mean the command did not run, only a crash signal means
