@@ -151,7 +151,11 @@ std::string StopCopyingGameErrors() {
   const ssize_t written = write(copying.stop, &one, sizeof one);
   (void)written;  // a fresh eventfd takes a 1
   copying.thread.join();
-  if (!copying.allGone) HandOnToCat(copying.readEnd);
+  if (!copying.allGone) {
+    // The file's flags are shared with `cat`, which waits for what comes.
+    fcntl(copying.readEnd, F_SETFL, fcntl(copying.readEnd, F_GETFL) & ~O_NONBLOCK);
+    HandOnToCat(copying.readEnd);
+  }
   close(copying.readEnd);
   close(copying.stop);
   copying.readEnd = copying.stop = -1;

@@ -514,6 +514,28 @@ TEST_F(EndedAtOnceTest, TheLauncherLogKeepsAllTheGameWroteAndTheGameNeverWaitsFo
   EXPECT_EQ(ReadWhole(Path("ends")), "1\n");
 }
 
+TEST_F(HostTest, WhatTheGameLeftRunningWritesOnToTheLauncherLogAfterTheGame) {
+  // Out of the game's group and without a window, it is left running when the game is over.
+  const int log = open(Path("merry.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(log, 0);
+  {
+    const StandardErrorAs errors(log);
+    RunCommand(c, "setsid sh -c 'sleep 1; echo late >&2' & echo soon >&2");
+  }
+  close(log);
+  std::string logged;
+  for (int look = 0; look < 100 && logged != "soon\nlate\n"; ++look) {
+    usleep(100000);
+    logged = ReadWhole(Path("merry.err"));
+  }
+  EXPECT_EQ(logged, "soon\nlate\n");
+  for (int look = 0; look < 100 && !LiveDescendants().empty(); ++look) {
+    usleep(100000);
+    ReapLeftBehind();
+  }
+  EXPECT_TRUE(LiveDescendants().empty()) << "the copy ends with the last writer";
+}
+
 TEST_F(EndedAtOnceTest, AGameWhoseStandardErrorIsATerminalKeepsItAndTheNoticeShowsNoLines) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(terminal, 0);
