@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "console/code_page.h"
 
@@ -16,18 +17,21 @@ int32_t NextCharacter(std::string_view text, size_t at, size_t& length) {
   const auto lead = static_cast<uint8_t>(text[at]);
   length = 1;
   if (lead < 0x80) return lead;
-  size_t more = 0;
-  int32_t ch = 0;
-  int32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1, ch = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2, ch = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3, ch = lead & 0x07, least = 0x10000;
-  } else {
-    return -1;
-  }
+  // The bytes that follow the lead, the lead's bits, the least character of that length.
+  struct Form {
+    uint8_t mask;
+    uint8_t lead;
+    size_t more;
+    int32_t least;
+  };
+  static constexpr Form kForms[] = {
+      {0xE0, 0xC0, 1, 0x80}, {0xF0, 0xE0, 2, 0x800}, {0xF8, 0xF0, 3, 0x10000}};
+  const Form* form = std::find_if(std::begin(kForms), std::end(kForms),
+                                  [lead](const Form& f) { return (lead & f.mask) == f.lead; });
+  if (form == std::end(kForms)) return -1;
+  const size_t more = form->more;
+  const int32_t least = form->least;
+  int32_t ch = lead & static_cast<uint8_t>(~form->mask);
   if (at + more >= text.size()) return -1;  // cut off
   for (size_t k = 1; k <= more; ++k) {
     const auto next = static_cast<uint8_t>(text[at + k]);
