@@ -2,6 +2,7 @@
 #include "console/host.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/error_lines.h"
 #include "console/held_console.h"
 #include "console/host_system.h"
 #include "console/keyboard.h"
@@ -77,13 +79,44 @@ std::string_view CrashReason(const ShellOutcome& outcome) {
   return {};
 }
 
+// A game that fails this soon after its start (no game data, a missing library, a bad option)
+// has not been seen at all: the menu coming back at once would look as if nothing had happened.
+constexpr std::chrono::seconds kEndedAtOnce{2};
+// As many of the game's last lines on its standard error as the text screen shows with the
+// notice, each cut to its width.
+constexpr size_t kErrorLinesShown = 8;
+constexpr size_t kScreenWidth = 80;
+
+// Whether a shell's exit status tells of its game ended by a signal (128 + the signal's number).
+bool IsSignalStatus(int status) {
+  return status > kShellSignalBase && status - kShellSignalBase <= SIGRTMAX;
+}
+
+// "ended at once with status N" for a game that failed right at its start, else empty: not for
+// a status by which the shell says it could not run the command or tells of a signal, which
+// have their own notice or none.
+std::string EndedAtOnceReason(const ShellOutcome& outcome) {
+  const int status = outcome.exitStatus;
+  if (outcome.endSignal != 0 || status <= 0 || status == kShellNotFound ||
+      status == kShellCannotExecute || IsSignalStatus(status)) {
+    return {};
+  }
+  if (outcome.ranFor > kEndedAtOnce || outcome.wentOnAfterShell) return {};
+  return "ended at once with status " + std::to_string(status);
+}
+
 // Says on the text screen that a command could not run or crashed, and waits for a key: the
 // shell's own message went to a standard error that nobody sees when the launcher was started
 // from the desktop, and the launcher coming back at once would look as if the game had run, or
 // ended as it should.
-void CommandEndNotice(Console& c, std::string_view command, std::string_view reason) {
-  TellOnTextScreen(c, std::string(command) + ": " + std::string(reason),
-                   "Hit any key to return to the menu");
+// The game's last lines on its standard error, where the launcher saw them, come between.
+void CommandEndNotice(Console& c, std::string_view command, std::string_view reason,
+                      std::string_view errorTail) {
+  std::string text = std::string(command) + ": " + std::string(reason);
+  for (const std::string& line : LastLinesForScreen(errorTail, kErrorLinesShown, kScreenWidth)) {
+    text += '\n' + line;
+  }
+  TellOnTextScreen(c, text, "Hit any key to return to the menu");
 }
 
 // A game that shows no window and has no terminal (the launcher was started from the desktop,
@@ -141,12 +174,18 @@ void RunCommand(Console& c, std::string_view command) {
     return RaiseError(c, kOutOfMemory);
   }
   if (outcome.startError != 0) return RaiseError(c, kIllegalFunctionCall);
-  std::string_view reason = NotRunReason(outcome);
+  std::string reason{NotRunReason(outcome)};
   if (reason.empty()) reason = CrashReason(outcome);
+  // The game's own words tell why it failed; the shell's notices say it all themselves.
+  std::string_view errorTail;
+  if (reason.empty()) {
+    reason = EndedAtOnceReason(outcome);
+    errorTail = outcome.errorTail;
+  }
   // After an interactive shell the status is that of the last command the user typed there; a
   // game the user ended may go down in any way.
   if (!reason.empty() && !command.empty() && !outcome.endedOnRequest && !QuitRequested(c)) {
-    CommandEndNotice(c, command, reason);
+    CommandEndNotice(c, command, reason, errorTail);
   }
 }
 

@@ -24,8 +24,11 @@ inline constexpr size_t kLongestCommand = 124;
 // a text screen that offers Esc to end it.
 // The command's exit status is its own business, except when the shell says it could not run
 // the command at all, or the command crashed (ended by a signal such as a segmentation fault, not
-// one by which a user ends a program): then the text screen names the command and the reason,
-// and a key is waited for.
+// one by which a user ends a program), or it failed at once (a status other than 0 within two
+// seconds of its start, the game not seen after its shell): then the text screen names the
+// command and the reason, with the game's last lines on its standard error for a failure at once
+// where the launcher saw them (its own standard error is not a terminal), and a key is waited
+// for.
 void RunCommand(Console& c, std::string_view command);
 // Ends the game RunCommand is waiting for, with everything it started: SIGTERM to each of its
 // processes, SIGKILL to those still there 3 seconds later. RunCommand returns once all of them

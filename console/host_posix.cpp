@@ -61,6 +61,14 @@ std::atomic<int> endWake{-1};
 // The signal the game's processes get first when it is ended: SIGTERM as a user's request,
 // SIGHUP when the display is gone, as when a terminal is.
 std::atomic<int> firstEndSignal{SIGTERM};
+// The clock of a game's run time: the steady clock, or a test's.
+std::atomic<GameClock> gameClock{nullptr};
+
+Clock::time_point GameNow() {
+  const GameClock clock = gameClock.load();
+  return clock != nullptr ? clock() : Clock::now();
+}
+
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free);
 
@@ -127,10 +135,11 @@ int ProcessDescriptor(pid_t process) {
 // Starts the shell in a process group of its own, which gets the terminal when `withTerminal`.
 // The group is made, and the terminal given, both in the child before the shell starts and here,
 // so that neither waits on the other: the game reads the terminal from its first instruction,
-// and is in its group when this returns.
-int SpawnShell(std::vector<char*>& argv, bool withTerminal, pid_t& child) {
+// and is in its group when this returns. The game's standard error is `errors` unless that is -1.
+int SpawnShell(std::vector<char*>& argv, bool withTerminal, int errors, pid_t& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // The game gets the standard streams and nothing else of the launcher's, also no descriptor
   // that a library opened without close-on-exec (the display connection, the sound device).
@@ -403,17 +412,26 @@ bool WindowShown(const RunningShell& run, const std::vector<Descendant>& left) {
 }
 
 // After the shell: waits while the game is to be seen (a window it left, `xclock &`), and ends it
-// when asked to meanwhile. What is left unseen runs on, and is reaped when it ends.
-void WaitWhileSeen(RunningShell& run) {
+// when asked to meanwhile. What is left unseen runs on, and is reaped when it ends. Tells whether
+// the game was seen after its shell.
+bool WaitWhileSeen(RunningShell& run) {
   const Clock::time_point graceOver = Clock::now() + kWindowGrace;
   std::vector<Descendant> left;
+  bool seen = false;
   for (;;) {
     ReapEndedChildren();
     // While the display says a window is up, the processes known are asked of again: a window
     // up means its process is alive, and the look costs one question to the display.
     if (left.empty() || !WindowShown(run, left)) {
       left = GameDescendants(run);
-      if (left.empty() || (!StillSeen(run, left) && Clock::now() >= graceOver)) return;
+      if (left.empty()) return seen;
+      if (StillSeen(run, left)) {
+        seen = true;
+      } else if (Clock::now() >= graceOver) {
+        return seen;
+      }
+    } else {
+      seen = true;
     }
     pollfd wake{run.wake, POLLIN, 0};
     if (poll(&wake, 1, static_cast<int>(kSeenLookPeriod.count())) > 0) {
@@ -422,7 +440,7 @@ void WaitWhileSeen(RunningShell& run) {
     }
     if (endRequested.load() || (run.watch->quitAsked && run.watch->quitAsked())) {
       BeginEnding(run);
-      return;
+      return seen;
     }
   }
 }
@@ -466,7 +484,10 @@ ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch)
   for (const Descendant& d : LiveDescendants()) run.earlier.push_back(d.pid);
   ShellOutcome outcome;
   KeepChildForItsWaiter(-1);
-  outcome.startError = SpawnShell(argv, run.withTerminal, run.group);
+  const int errors = StartCopyingGameErrors();
+  const Clock::time_point started = GameNow();
+  outcome.startError = SpawnShell(argv, run.withTerminal, errors, run.group);
+  if (errors >= 0) close(errors);  // the game's now: its end is the pipe's end
   KeepChildForItsWaiter(outcome.startError == 0 ? run.group : 0);
   if (outcome.startError == 0) {
     run.ended = ProcessDescriptor(run.group);
@@ -474,12 +495,13 @@ ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch)
     isWaitingThread = true;
     runningGroup.store(run.group);
     WaitForShell(run, outcome);
+    outcome.ranFor = GameNow() - started;
     KeepChildForItsWaiter(0);
     run.askingUnseen = false;  // the window shows again for the game's end
     run.watchUnseen = false;
     if (run.withTerminal) GiveTerminalTo(getpgrp());
     if (settingsKept) PutBackTerminalSettings(settings);
-    if (!run.ending) WaitWhileSeen(run);
+    if (!run.ending) outcome.wentOnAfterShell = WaitWhileSeen(run);
     if (run.ending) WaitForGroupToGo(run);
     runningGroup.store(0);
     isWaitingThread = false;
@@ -488,9 +510,14 @@ ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& watch)
     ReapEndedChildren();
     outcome.endedOnRequest = run.ending;
   }
+  outcome.errorTail = StopCopyingGameErrors();
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return outcome;
+}
+
+void SetGameClock(GameClock clock) {
+  gameClock.store(clock);
 }
 
 void EndRunningShell() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,31 @@ struct ShellOutcome {
   int exitStatus = -1;          // the shell's exit status; -1 when it was ended by a signal
   int endSignal = 0;            // the signal that ended the shell, 0 when it exited
   bool endedOnRequest = false;  // ended by EndRunningShell
+  // From the start of the shell to its end, on the game clock.
+  std::chrono::steady_clock::duration ranFor{};
+  // Something the game started was still to be seen after the shell had ended.
+  bool wentOnAfterShell = false;
+  // The last bytes (at most kGameErrorTail) the game wrote to its standard error, from the start
+  // of a line where more came before; empty when the launcher could not see them (its own
+  // standard error is a terminal, which the game then has).
+  std::string errorTail;
 };
+
+// The clock a game's run time is measured on: the steady clock unless a test set another
+// (nullptr puts the steady clock back).
+using GameClock = std::chrono::steady_clock::time_point (*)();
+void SetGameClock(GameClock clock);
+
+// How much of the end of a game's standard error the launcher keeps.
+inline constexpr size_t kGameErrorTail = 4096;
+// Has the game's standard error copied through the launcher, where the launcher's own standard
+// error is not a terminal: returns the pipe's write end for the game's standard error (the
+// launcher closes it once the game has it), or -1 when the game is to keep the launcher's.
+int StartCopyingGameErrors();
+// Stops the copying once what is in the pipe is copied, and gives the tail kept (errorTail). A
+// process the game left running that still holds the pipe gets it copied on by a process of its
+// own until it ends, so that its standard error does not break.
+std::string StopCopyingGameErrors();
 
 // The exit statuses by which a POSIX shell says it could not run the command: found but not
 // runnable (126), not found (127).

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/host_system.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 #include "tests/unit/catalogue/catalogue_fixture.h"
@@ -56,17 +59,95 @@ TEST_F(HostTest, RunCommandRunsTheTextThroughTheShellAndWaits) {
   EXPECT_FALSE(h.windowHidden);
 }
 
-TEST_F(HostTest, RunCommandIgnoresTheCommandsExitStatus) {
-  // Only 126 and 127 of the shell itself mean the command did not run, and only a crash signal
-  // means the game crashed; a game's own status, also 125 or 128, and an end by a signal with
-  // which a user ends a program, is its business: nothing is shown, no key waited for.
-  for (const char* command : {"exit 0", "exit 3", "exit 125", "exit 128", "kill -KILL $$",
-                              "kill -TERM $$", "kill -INT $$", "kill -HUP $$", "exit 143"}) {
-    EXPECT_NO_THROW(RunCommand(c, command)) << command;
-    EXPECT_EQ(c.speaker.clockPeriods, 0u) << command;
-    EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << command;
-  }
+// The game clock of the tests: each look at it comes `step` after the one before, so that a game
+// seems to run that long from its start to its shell's end, however long it really takes.
+std::atomic<int64_t> gameClockStep{0};
+std::atomic<int64_t> gameClockNow{0};
+std::chrono::steady_clock::time_point SteppingGameClock() {
+  return std::chrono::steady_clock::time_point(
+      std::chrono::milliseconds(gameClockNow += gameClockStep));
 }
+
+// While it lives, a game seems to run `ranFor` (a negative time: as long as it really does).
+class GameSeemsToRun {
+ public:
+  explicit GameSeemsToRun(std::chrono::milliseconds ranFor) {
+    gameClockStep = ranFor.count();
+    if (ranFor.count() >= 0) SetGameClock(SteppingGameClock);
+  }
+  ~GameSeemsToRun() { SetGameClock(nullptr); }
+  GameSeemsToRun(const GameSeemsToRun&) = delete;
+  GameSeemsToRun& operator=(const GameSeemsToRun&) = delete;
+};
+constexpr std::chrono::milliseconds kRealTime{-1};
+
+// While it lives, the test's standard error is `fd` (a log, a terminal), as the launcher's is.
+class StandardErrorAs {
+ public:
+  explicit StandardErrorAs(int fd) : kept_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    dup2(fd, STDERR_FILENO);
+  }
+  ~StandardErrorAs() {
+    std::fflush(stderr);
+    dup2(kept_, STDERR_FILENO);
+    close(kept_);
+  }
+  StandardErrorAs(const StandardErrorAs&) = delete;
+  StandardErrorAs& operator=(const StandardErrorAs&) = delete;
+
+ private:
+  int kept_;
+};
+
+struct ComesBackCase {
+  const char* command;
+  std::chrono::milliseconds ranFor;
+};
+
+void PrintTo(const ComesBackCase& b, std::ostream* out) {
+  *out << b.command << " for " << b.ranFor.count() << " ms";
+}
+
+class ComesBackTest : public HostTest, public ::testing::WithParamInterface<ComesBackCase> {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    h.untilPeriod = SecondsToPeriods(5);  // a notice that waits for a key fails the test
+  }
+};
+
+TEST_P(ComesBackTest, RunCommandShowsNothingAndWaitsForNoKey) {
+  // Only 126 and 127 of the shell itself mean the command did not run, only a crash signal means
+  // the game crashed, and only a status other than 0 soon after the start means it failed at
+  // once; any other status, and an end by a signal with which a user ends a program, is the
+  // game's business.
+  const int log = open(Path("merry.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(log, 0);
+  {
+    const StandardErrorAs errors(log);
+    const GameSeemsToRun runs(GetParam().ranFor);
+    EXPECT_NO_THROW(RunCommand(c, GetParam().command));
+  }
+  close(log);
+  EXPECT_EQ(c.speaker.clockPeriods, 0u);
+  EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ComesBackTest,
+    ::testing::Values(
+        ComesBackCase{"exit 0", kRealTime}, ComesBackCase{"echo some words >&2; exit 0", kRealTime},
+        ComesBackCase{"kill -KILL $$", kRealTime}, ComesBackCase{"kill -TERM $$", kRealTime},
+        ComesBackCase{"kill -INT $$", kRealTime}, ComesBackCase{"kill -HUP $$", kRealTime},
+        // The shell's word for a game it ran ended by SIGTERM, SIGINT.
+        ComesBackCase{"exit 143", kRealTime}, ComesBackCase{"exit 130", kRealTime},
+        // A game that ran for a while before it failed.
+        ComesBackCase{"exit 3", std::chrono::milliseconds{2001}},
+        ComesBackCase{"exit 125", std::chrono::milliseconds{60000}},
+        ComesBackCase{"exit 128", std::chrono::milliseconds{2001}},
+        // The game went on after its shell (a window, or here its process group).
+        ComesBackCase{"sleep 0.5 & exit 1", std::chrono::milliseconds{0}}));
 
 // Scripts named "-x" and "+x" on the search path that record that they ran.
 class OptionLikeCommandTest : public HostTest {
@@ -314,6 +395,163 @@ INSTANTIATE_TEST_SUITE_P(
                       NotRunCase{"sh -c 'kill -BUS $$'", "sh -c 'kill -BUS $$': Bus error"},
                       NotRunCase{"sh -c 'kill -ILL $$';exit $?",
                                  "sh -c 'kill -ILL $$';exit $?: Illegal instruction"}));
+
+constexpr const char* kBackToMenu = "Hit any key to return to the menu";
+
+// The launcher run on the headless platform for one command, its standard error `errors`; the
+// text screen's rows are read while it waits for the key typed 1.5 s after the start.
+class EndedAtOnceTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    h.untilPeriod = SecondsToPeriods(60);
+  }
+  std::vector<std::string> RunAndReadRows(const std::string& command, int errors,
+                                          std::chrono::milliseconds ranFor) {
+    std::vector<std::string> rows;
+    h.keys = ParseKeyScript("<wait:1.5><Space>");
+    h.atPeriod.emplace_back(SecondsToPeriods(1.0), [&](const Frame&) {
+      for (int row = 1; row <= 12; ++row) {
+        std::string text = RowText(c, row);
+        rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+      }
+    });
+    {
+      const StandardErrorAs launchersErrors(errors);
+      const GameSeemsToRun runs(ranFor);
+      RunHeadless(c, h, [&command](Console& con) { RunCommand(con, command); });
+    }
+    EXPECT_GE(c.speaker.clockPeriods, SecondsToPeriods(1.5)) << "it waited for the key";
+    rows.erase(std::find(rows.begin(), rows.end(), std::string{}), rows.end());
+    return rows;
+  }
+  int Log() {
+    const int log = open(Path("merry.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(log, 0);
+    logs.push_back(log);
+    return log;
+  }
+  void TearDown() override {
+    for (int fd : logs) close(fd);
+    HostTest::TearDown();
+  }
+  std::vector<int> logs;
+};
+
+struct EndedAtOnceCase {
+  const char* command;
+  std::chrono::milliseconds ranFor;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const EndedAtOnceCase& e, std::ostream* out) {
+  *out << e.command << " for " << e.ranFor.count() << " ms";
+}
+
+class EndedAtOnceNoticeTest : public EndedAtOnceTest,
+                              public ::testing::WithParamInterface<EndedAtOnceCase> {};
+
+TEST_P(EndedAtOnceNoticeTest, TheTextScreenSaysSoWithTheGamesLastLinesUntilAKey) {
+  EXPECT_EQ(RunAndReadRows(GetParam().command, Log(), GetParam().ranFor), GetParam().rows);
+}
+
+std::vector<std::string> SeqNotice() {
+  std::vector<std::string> rows{"seq 20 >&2; exit 255: ended at once with status 255"};
+  for (int n = 13; n <= 20; ++n) rows.push_back(std::to_string(n));
+  rows.emplace_back(kBackToMenu);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EndedAtOnceNoticeTest,
+    ::testing::Values(
+        EndedAtOnceCase{"echo no ROMs found >&2; exit 1",
+                        kRealTime,
+                        {"echo no ROMs found >&2; exit 1: ended at once with status 1",
+                         "no ROMs found", kBackToMenu}},
+        EndedAtOnceCase{"exit 3",
+                        std::chrono::milliseconds{2000},
+                        {"exit 3: ended at once with status 3", kBackToMenu}},
+        EndedAtOnceCase{"exit 128",
+                        std::chrono::milliseconds{10},
+                        {"exit 128: ended at once with status 128", kBackToMenu}},
+        // As many of the last lines as the screen shows; in its character set.
+        EndedAtOnceCase{"seq 20 >&2; exit 255", std::chrono::milliseconds{10}, SeqNotice()},
+        EndedAtOnceCase{"printf 'caf\\303\\251\\n' >&2; exit 2",
+                        std::chrono::milliseconds{10},
+                        {"printf 'caf\\303\\251\\n' >&2; exit 2: ended at once with status 2",
+                         "caf\x82", kBackToMenu}}));
+
+// The rows a text takes on the screen.
+std::vector<std::string> ScreenRows(const std::string& text) {
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < text.size(); at += 80) rows.push_back(text.substr(at, 80));
+  return rows;
+}
+
+TEST_F(EndedAtOnceTest, TheLauncherLogKeepsAllTheGameWroteAndTheGameNeverWaitsForIt) {
+  // Far more than a pipe holds; and nothing of the launcher's is open in the game: no other of
+  // its descriptors is the pipe of its standard error.
+  std::ofstream(Path("game")) << "head -c 300000 /dev/zero | tr '\\0' x >&2\n"
+                                 "pipe=$(readlink /proc/$$/fd/2); n=0\n"
+                                 "for fd in /proc/$$/fd/*; do\n"
+                                 "  [ \"$(readlink $fd)\" = \"$pipe\" ] && n=$((n + 1))\n"
+                                 "done > '"
+                              << Path("ends")
+                              << "'\n"
+                                 "echo $n > '"
+                              << Path("ends")
+                              << "'\n"
+                                 "echo >&2; echo last >&2; exit 1\n";
+  const std::string command = "sh '" + Path("game") + "'";
+  std::vector<std::string> notice = ScreenRows(command + ": ended at once with status 1");
+  notice.insert(notice.end(), {"last", kBackToMenu});
+  EXPECT_EQ(RunAndReadRows(command, Log(), std::chrono::milliseconds{10}), notice);
+  const std::string logged = ReadWhole(Path("merry.err"));
+  EXPECT_EQ(logged.size(), 300006u);
+  EXPECT_EQ(logged.find_first_not_of('x'), 300000u);
+  EXPECT_EQ(logged.substr(300000), "\nlast\n");
+  EXPECT_EQ(ReadWhole(Path("ends")), "1\n");
+}
+
+TEST_F(HostTest, WhatTheGameLeftRunningWritesOnToTheLauncherLogAfterTheGame) {
+  // Out of the game's group and without a window, it is left running when the game is over.
+  const int log = open(Path("merry.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(log, 0);
+  {
+    const StandardErrorAs errors(log);
+    RunCommand(c, "setsid sh -c 'sleep 1; echo late >&2' & echo soon >&2");
+  }
+  close(log);
+  std::string logged;
+  for (int look = 0; look < 100 && logged != "soon\nlate\n"; ++look) {
+    usleep(100000);
+    logged = ReadWhole(Path("merry.err"));
+  }
+  EXPECT_EQ(logged, "soon\nlate\n");
+  for (int look = 0; look < 100 && !LiveDescendants().empty(); ++look) {
+    usleep(100000);
+    ReapLeftBehind();
+  }
+  EXPECT_TRUE(LiveDescendants().empty()) << "the copy ends with the last writer";
+}
+
+TEST_F(EndedAtOnceTest, AGameWhoseStandardErrorIsATerminalKeepsItAndTheNoticeShowsNoLines) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(side, 0);
+  const std::string command =
+      "if [ -t 2 ]; then echo terminal; fi > '" + Path("out") + "'; echo words >&2; exit 1";
+  std::vector<std::string> notice = ScreenRows(command + ": ended at once with status 1");
+  notice.emplace_back(kBackToMenu);
+  EXPECT_EQ(RunAndReadRows(command, side, std::chrono::milliseconds{10}), notice);
+  EXPECT_EQ(ReadWhole(Path("out")), "terminal\n");
+  close(side);
+  close(terminal);
+}
 
 // In a child: closes the streams `closed`, opens them again and ends with 0 when each closed one
 // is /dev/null now, the open ones are as they were and nothing more was opened.
