@@ -24,12 +24,13 @@ group_in_state() { ps -e -o pgid=,stat= | awk -v g="$1" -v s="$2" '$1 == g && $2
 
 for ((round = 0; round < ROUNDS; round++)); do
   rm -f "$work"/{g,got,merrypid,status} "$E2E_DIR/shown" "$E2E_DIR/typed"
+  echo "round $round" >>"$E2E_DIR/merry.err"  # a failure shows the launcher's lines of each round
   mkfifo "$E2E_DIR/typed"
   # shellcheck disable=SC2016  # expanded by the interactive shell
   (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     exec python3 "$E2E_HERE/terminal.py" "$E2E_DIR/shown" "$E2E_DIR/typed" \
-    bash --norc --noprofile -i -c '"$0" 2 2>merry.err & echo $! >merrypid; wait $!; echo $? >status' \
-    "$MERRY_BIN") &
+    bash --norc --noprofile -i -c '"$0" 2 2>>"$1" & echo $! >merrypid; wait $!; echo $? >status' \
+    "$MERRY_BIN" "$E2E_DIR/merry.err") &
   terminal=$!
   wait_for_file "$work/merrypid"
   MERRY_PID=$(cat "$work/merrypid")
