@@ -21,7 +21,9 @@ std::vector<std::string> commandsRun;
 // and the fuzzer types a great many of them.
 ShellOutcome RunShellAndWait(const std::string& command, const GameWatch& /*watch*/) {
   commandsRun.push_back(command);
-  return ShellOutcome{0, 0};
+  ShellOutcome ended;
+  ended.exitStatus = 0;
+  return ended;
 }
 
 // Its games neither crash nor get ended from the window.
