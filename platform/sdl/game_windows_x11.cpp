@@ -68,9 +68,10 @@ int ProcessesWithWindows(GameWindowsConnection& connection, const int* processes
     if (XResGetClientIdType(&ids[i]) != XRES_CLIENT_ID_PID) continue;
     const int pid = XResGetClientPid(&ids[i]);
     if (std::find(processes, processes + count, pid) == processes + count) continue;
-    if (OwnsWindow(display, ids[i].spec.client, window)) {
+    const auto& [client, length, value] = ids[i];  // the client and its process id
+    if (OwnsWindow(display, client.client, window)) {
       answer = kSome;
-      connection.owner = ids[i].spec.client;
+      connection.owner = client.client;
     }
   }
   XResClientIdsDestroy(found, ids);

@@ -82,9 +82,10 @@ start_merry_in() {
   echo $! >"$dir/pid"
 }
 
-# Starts a window manager, for what only a window manager does (full screen).
+# Starts a window manager (openbox, or the one $1 names), for what only a window manager does
+# (full screen).
 start_wm() {
-  openbox >"$E2E_DIR/wm.log" 2>&1 &
+  "${1:-openbox}" >"$E2E_DIR/wm.log" 2>&1 &
   WM_PID=$!
   sleep 0.5
 }
@@ -214,6 +215,18 @@ choose_game() {
   press "$1" Return
   type_text "$1" "y"
   press_last "$1" Return
+}
+
+# Chooses game $2 in the launcher's window $1 from a menu of style 2 (drawn where the text screen
+# is black) and checks that a notice's text screen is up 1.5 s on, in the screenshot $3; the
+# launcher's window is then NOTICE_WIN. $4 names what the notice is about.
+choose_game_for_notice() {
+  choose_game "$1" "$2"
+  sleep 1.5
+  # shellcheck disable=SC2034  # read by the tests
+  NOTICE_WIN=$(merry_window)
+  screenshot "$3"
+  [ "$(frame_colour "$3" 4 100 640 200)" = "#000000" ] || fail "no text screen after $4"
 }
 
 wait_for_file() {

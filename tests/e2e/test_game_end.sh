@@ -17,11 +17,8 @@ printf '%-30s%-30s%-30s%-30s' "Crasher" 'kill -SEGV $$' "Ender" 'kill -TERM $$' 
 start_merry 2
 win=$(merry_window)
 wait_not_black "$shot" 4 100 640 200
-choose_game "$win" 1
-sleep 1.5
-win=$(merry_window)
-screenshot "$shot"
-[ "$(frame_colour "$shot" 4 100 640 200)" = "#000000" ] || fail "no text screen after the crash"
+choose_game_for_notice "$win" 1 "$shot" "the crash"
+win=$NOTICE_WIN
 [ "$(frame_region_max "$shot" 0 0 640 16 640 200)" -gt 100 ] || fail "the crash notice is not shown"
 kill -0 "$MERRY_PID" || fail "the launcher ended after the crash"
 press_last "$win" space

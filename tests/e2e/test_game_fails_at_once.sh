@@ -15,11 +15,8 @@ printf '%-30s%-30s%-30s%-30s%-30s%-30s' \
 start_merry 2
 win=$(merry_window)
 wait_not_black "$shot" 4 100 640 200
-choose_game "$win" 1
-sleep 1.5
-win=$(merry_window)
-screenshot "$shot"
-[ "$(frame_colour "$shot" 4 100 640 200)" = "#000000" ] || fail "no text screen after the failure"
+choose_game_for_notice "$win" 1 "$shot" "the failure"
+win=$NOTICE_WIN
 # Rows of 8 pixels: the notice, the game's line, the prompt, then nothing.
 for row in 0 1 2; do
   [ "$(frame_region_max "$shot" 0 $((row * 8)) 640 8 640 200)" -gt 100 ] ||

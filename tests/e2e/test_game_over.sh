@@ -9,14 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 start_x
 ROUNDS=${ROUNDS:-1}
-case ${WM:-} in
-  openbox) start_wm ;;
-  icewm)
-    icewm >"$E2E_DIR/wm.log" 2>&1 &
-    WM_PID=$!
-    sleep 0.5
-    ;;
-esac
+[ -z "${WM:-}" ] || start_wm "$WM"
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"

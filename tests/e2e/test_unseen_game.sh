@@ -7,14 +7,7 @@
 # whichever answer came first. WM=icewm runs it under icewm instead of openbox.
 source "$(dirname "$0")/lib.sh"
 start_x
-case ${WM:-openbox} in
-  icewm)
-    icewm >"$E2E_DIR/wm.log" 2>&1 &
-    WM_PID=$!
-    sleep 0.5
-    ;;
-  *) start_wm ;;
-esac
+start_wm "${WM:-openbox}"
 shot="$E2E_DIR/shot.png"
 work="$E2E_DIR/work"
 mkdir -p "$work"
