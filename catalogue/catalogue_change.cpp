@@ -76,10 +76,6 @@ mode_t LockFileMode(const struct stat& catalogue) {
   return static_cast<mode_t>(writers | (writers << 1) | 0600);
 }
 
-std::string ShownPath(const std::string& path) {
-  return TextForTerminal(path);
-}
-
 // The open lock file's rights: those of a file just made are set; those of an older one of this
 // user's are narrowed to the catalogue's of now. A regular file only.
 CatalogueError GiveLockFileItsRights(const CatalogueFile& file, const ChangeLock& lock, bool made,
@@ -87,7 +83,7 @@ CatalogueError GiveLockFileItsRights(const CatalogueFile& file, const ChangeLock
   const mode_t mode = LockFileMode(catalogue);
   struct stat st {};
   if (fstat(lock.lockFile, &st) != 0) return FileError(file, errno);
-  if (!S_ISREG(st.st_mode)) return NotARegularFile(st, ShownPath(lock.lockPath));
+  if (!S_ISREG(st.st_mode)) return NotARegularFile(st, lock.lockPath);
   if (made) {
     // The catalogue's group, so that the others who write it through their group may open the
     // lock file too; then the mode asked for, whatever the umask took away.
@@ -115,7 +111,7 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   struct stat there {};
   if (fstatat(lock.folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-    return NotARegularFile(there, ShownPath(lock.lockPath));
+    return NotARegularFile(there, lock.lockPath);
   }
   bool made = true;
   int fd = -1;
@@ -134,14 +130,14 @@ CatalogueError OpenLockFile(const CatalogueFile& file, ChangeLock& lock) {
   }
   if (fd < 0 && errno == ELOOP) {
     return CatalogueProblem(file, kPermissionDenied,
-                            "the lock file " + ShownPath(lock.lockPath) +
+                            "the lock file " + lock.lockPath +
                                 " is a link, and a lock is never taken through one; nothing was "
                                 "changed");
   }
   if (fd < 0 && errno == EACCES) {
     return CatalogueProblem(file, kPermissionDenied,
-                            "the lock file " + ShownPath(lock.lockPath) +
-                                " cannot be opened for writing (" + std::strerror(errno) +
+                            "the lock file " + lock.lockPath + " cannot be opened for writing (" +
+                                std::strerror(errno) +
                                 "), so the catalogue cannot be changed; nothing was changed");
   }
   if (fd < 0) return FileError(file, errno);
@@ -160,7 +156,7 @@ void TellUnlocked(CatalogueFile& file, const ChangeLock& lock, int failure) {
   std::fprintf(stderr,
                "merry20: %s cannot be locked (%s): the catalogue is changed without the lock, so "
                "a change made by another launcher at the same moment may be lost\n",
-               ShownPath(lock.lockPath).c_str(), std::strerror(failure));
+               TextForTerminal(lock.lockPath).c_str(), std::strerror(failure));
 }
 
 // Finds the file the name leads to now (walked by the links' rules), opens its folder and the
@@ -200,7 +196,7 @@ CatalogueError TakeLock(CatalogueFile& file, ChangeLock& lock) {
     if (CatalogueError error = FindLock(file, lock, folder); error.failed()) return error;
     const int failure = file.tryLock(lock.locked);
     if (failure == EWOULDBLOCK) {
-      const std::string held = ShownPath(lock.lockPath);
+      const std::string held = TextForTerminal(lock.lockPath);
       lock.Release();
       const double waited = wait.nowSeconds(wait.context) - start;
       if (waited >= kLockGiveUpAfter_seconds) {

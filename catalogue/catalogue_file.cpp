@@ -20,7 +20,6 @@
 #include "catalogue/path_walk.h"
 #include "console/errors.h"
 #include "console/host.h"
-#include "console/terminal_text.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ std::string ReportedName(const CatalogueFile& file) {
       S_ISLNK(st.st_mode)) {
     name += " -> " + CatalogueTarget(file);
   }
-  return TextForTerminal(name);
+  return name;
 }
 
 // The name of the file `fd` holds, as the reports give the catalogue's: the file that was looked
@@ -54,8 +53,8 @@ std::string NameOfOpenFile(const CatalogueFile& file, int fd) {
   const ssize_t length = readlink(proc.c_str(), held, sizeof held - 1);
   if (length <= 0) return ReportedName(file);
   const std::string path(held, static_cast<size_t>(length));
-  if (path == FolderPath(file) + "/" + file.name) return TextForTerminal(file.name);
-  return TextForTerminal(file.name + " -> " + path);
+  if (path == FolderPath(file) + "/" + file.name) return file.name;
+  return file.name + " -> " + path;
 }
 
 bool AllBlank(const std::array<char, kFieldLength>& field) {

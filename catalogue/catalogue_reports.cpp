@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "console/console.h"
+#include "console/terminal_text.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ bool CatalogueChangedElsewhere(Catalogue& catalogue, uint64_t now_periods) {
 // dialog's line (and on standard error) and the menu stays.
 bool LockWasBusy(const CatalogueError& error) {
   if (!error.lockBusy) return false;
-  std::fprintf(stderr, "merry20: %s\n", error.detail.c_str());
+  std::fprintf(stderr, "merry20: %s\n", TextForTerminal(error.detail).c_str());
   return true;
 }
 

@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal_text.h"
-
 namespace {
 
 // As many links as the kernel follows in one path.
@@ -41,7 +39,7 @@ void PushParts(std::vector<std::string>& parts, const std::string& path) {
 std::string LinkShown(int folder, const std::string& part) {
   std::string path = PathOfOpenFolder(folder);
   if (path != "/") path += "/";
-  return TextForTerminal(path + part);
+  return path + part;
 }
 
 void ReplaceFolder(PathWalk& walk, int folder) {
@@ -204,7 +202,7 @@ std::string UserName(uid_t uid) {
   if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
     return "user " + number;
   }
-  return TextForTerminal(found->pw_name) + " (uid " + number + ")";
+  return std::string(found->pw_name) + " (uid " + number + ")";
 }
 
 int OpenFolderWalked(int start, const std::string& path, std::string& failure) {

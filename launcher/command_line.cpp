@@ -100,7 +100,7 @@ bool Enter(const std::string& folder, std::string& failure) {
   if (entered >= 0 && fchdir(entered) != 0) why = std::strerror(errno);
   const bool done = entered >= 0 && why.empty();
   if (entered >= 0) close(entered);
-  if (!done) failure = "cannot work in the folder " + TextForTerminal(folder) + ": " + why;
+  if (!done) failure = "cannot work in the folder " + folder + ": " + why;
   return done;
 }
 
