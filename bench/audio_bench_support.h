@@ -7,6 +7,8 @@
 
 #include "platform/sdl/audio.h"
 
+namespace merry {
+
 inline bool OpenSomeAudio(AudioOutput& a, Console& c, const char* benchmark) {
   if (OpenAudio(a, c)) return true;
   if (std::getenv("SDL_AUDIODRIVER") != nullptr) return false;
@@ -14,3 +16,5 @@ inline bool OpenSomeAudio(AudioOutput& a, Console& c, const char* benchmark) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return OpenAudio(a, c);
 }
+
+}  // namespace merry

@@ -12,6 +12,8 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kTones = 200;
@@ -99,5 +101,7 @@ void BM_PacedTonesOnTheAudioClock(benchmark::State& state) {
 BENCHMARK(BM_PacedTonesOnTheAudioClock)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace merry
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 constexpr double kPlaySeconds = 20.0;
@@ -122,5 +124,7 @@ void BM_BonusPassesOnTheAudioClock(benchmark::State& state) {
 BENCHMARK(BM_BonusPassesOnTheAudioClock)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+}  // namespace merry
 
 BENCHMARK_MAIN();

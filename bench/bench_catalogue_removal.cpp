@@ -16,6 +16,8 @@
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 long PeakKilobytes() {
@@ -43,7 +45,10 @@ void WriteHugeCatalogue(int64_t bytes) {
 
 }  // namespace
 
+}  // namespace merry
+
 int main(int argc, char** argv) {
+  using namespace merry;
   const int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 1024;
   std::string pattern = (std::filesystem::temp_directory_path() / "merry-bench.XXXXXX").string();
   const std::filesystem::path dir = mkdtemp(pattern.data());

@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 void MenuScreen(Console& c) {
@@ -74,5 +76,7 @@ void BM_PublishAfterPaletteChange(benchmark::State& state) {
 BENCHMARK(BM_PublishAfterPaletteChange);
 
 }  // namespace
+
+}  // namespace merry
 
 BENCHMARK_MAIN();

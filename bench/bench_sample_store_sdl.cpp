@@ -7,6 +7,8 @@
 #include "console/speaker_voice.h"
 #include "platform/sdl/sample_store.h"
 
+namespace merry {
+
 namespace {
 
 constexpr size_t kBuffer = 256;
@@ -62,5 +64,7 @@ BENCHMARK(BM_StoreGeneral)->Apply(Formats);
 BENCHMARK(BM_StoreSamples)->Apply(Formats);
 
 }  // namespace
+
+}  // namespace merry
 
 BENCHMARK_MAIN();

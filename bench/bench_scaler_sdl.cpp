@@ -7,6 +7,8 @@
 
 #include "platform/sdl/scaler.h"
 
+namespace merry {
+
 namespace {
 
 void ScaleOneFrame(benchmark::State& state) {
@@ -38,4 +40,7 @@ BENCHMARK(ScaleOneFrame)
     ->Args({400, 960, 720, 1})
     ->Args({200, 1013, 761, 1})
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace merry
+
 BENCHMARK_MAIN();

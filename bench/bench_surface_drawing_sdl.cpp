@@ -17,6 +17,8 @@
 #include "platform/sdl/put_cover.h"
 #include "tests/support/headless_frames.h"
 
+namespace merry {
+
 namespace {
 
 // The frames of a headless run of the launcher with `tail`, in a folder of its own.
@@ -89,4 +91,7 @@ void BonusGame(benchmark::State& state) {
 BENCHMARK(PlainMenu)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MenuBackground10)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BonusGame)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace merry
+
 BENCHMARK_MAIN();

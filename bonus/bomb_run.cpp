@@ -3,6 +3,8 @@
 #include "bonus/bonus_game.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 // The bomb at one row for a moment.
@@ -103,3 +105,5 @@ void ScoreSideHit(Console& c, BonusState& s) {
     PrintLives(c, s);
   }
 }
+
+}  // namespace merry

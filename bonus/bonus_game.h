@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace merry {
+
 struct Console;
 
 // The game's own error codes: the man has left the floor on the left or on the right.
@@ -106,3 +108,5 @@ void FlashFloor(Console& c, BonusState& s, int topPitchHz, int span);
 // Stages and levels.
 void StageStep(Console& c, BonusState& s);
 void LevelComplete(Console& c, BonusState& s);
+
+}  // namespace merry

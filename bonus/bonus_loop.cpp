@@ -5,6 +5,8 @@
 #include "bonus/bonus_game.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kLowestPitchHz = 37;  // the speaker refuses anything lower
@@ -112,3 +114,5 @@ void BonusPass(Console& c, BonusState& s) {
   ++s.shipPasses;
   ++s.countdownPasses;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include "bonus/bonus_game.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 constexpr std::string_view kIntroLines[] = {
@@ -98,3 +100,5 @@ void EndBonusGame(Console& c) {
   SetTextGrid(c, 80, 25);
   EndProgram(c);
 }
+
+}  // namespace merry

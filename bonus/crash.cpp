@@ -7,6 +7,8 @@
 #include "bonus/bonus_game.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 // Anything but a crash code is a fault of the game: the screen is cleared and the program ends,
@@ -134,3 +136,5 @@ void FlashFloor(Console& c, BonusState& s, int topPitchHz, int span) {
   BombRun(c, s);
   FillBox(c, kFloorLeft, kFloorTop, kFloorRight, kFloorBottom, kFloorColour);
 }
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include "bonus/bonus_game.h"
 #include "console/console.h"
 
+namespace merry {
+
 void StageStep(Console& c, BonusState& s) {
   RoutineScope scope(c, "StageStep");
   PlayTone(c, 1500, 1.0);
@@ -57,3 +59,5 @@ void LevelComplete(Console& c, BonusState& s) {
   WriteNumber(c, s.lives, true);
   if (s.level > kLastLevel) EndBonusGame(c);
 }
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 constexpr std::string_view kFieldBrackets = "[                              ]";
@@ -60,3 +62,5 @@ void CatalogueFullBox(Console& c) {
   WriteAt(c, 12, 38, "O.K.");
   WaitKey(c);
 }
+
+}  // namespace merry

@@ -12,6 +12,8 @@
 #include "catalogue/catalogue_file.h"
 #include "console/keyboard.h"
 
+namespace merry {
+
 struct Console;
 
 // The catalogue for the launcher's run: the catalogue file of the current directory, the record
@@ -120,3 +122,5 @@ inline constexpr std::string_view kInvalidNumberMessage =
     "The Game Number Typed In Was Invalid, Please Try Again.  Hit A Key..";
 inline constexpr std::string_view kCatalogueBusyMessage =
     "The Game List Is Being Changed Elsewhere, Please Try Again.  Hit A Key..";
+
+}  // namespace merry

@@ -24,6 +24,8 @@
 #include "console/errors.h"
 #include "console/terminal_text.h"
 
+namespace merry {
+
 namespace {
 
 // When this launcher started: a leftover older than that cannot be a file it is still writing.
@@ -527,3 +529,5 @@ CatalogueOutcome<Removed> RemoveEntry(CatalogueFile& file, const std::optional<S
   done.error = RewriteWithout(file, seen, done.value);
   return done;
 }
+
+}  // namespace merry

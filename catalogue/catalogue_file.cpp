@@ -21,6 +21,8 @@
 #include "console/errors.h"
 #include "console/host.h"
 
+namespace merry {
+
 namespace {
 
 // The folder the catalogue's name is in, as a whole path.
@@ -333,3 +335,5 @@ CatalogueIdentity IdentityOfName(const CatalogueFile& file) {
   if (fstatat(file.folder, file.name.c_str(), &st, 0) != 0) return {};
   return IdentityOf(st);
 }
+
+}  // namespace merry

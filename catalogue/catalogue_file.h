@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace merry {
+
 inline constexpr int kMaxGames = 12;
 inline constexpr size_t kFieldLength = 30;
 inline constexpr size_t kRecordLength = 60;
@@ -148,3 +150,5 @@ struct Removed {
 // it in one step; the new file is the open one afterwards. On an error the old file stays as it
 // was.
 CatalogueOutcome<Removed> RemoveEntry(CatalogueFile& file, const std::optional<SeenEntry>& seen);
+
+}  // namespace merry

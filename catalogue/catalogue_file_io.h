@@ -10,6 +10,8 @@
 
 #include "catalogue/catalogue_file.h"
 
+namespace merry {
+
 // The error of a failed file operation with `errnoValue`: the host's error number and message
 // after the catalogue's name.
 CatalogueError FileError(const CatalogueFile& file, int errnoValue);
@@ -52,3 +54,5 @@ std::string BaseOf(const std::string& path);
 // Where the catalogue's name leads, as a whole path: the target of a link, the name in its folder
 // otherwise.
 std::string CatalogueTarget(const CatalogueFile& file);
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 void ListCatalogue(Console& c, Catalogue& catalogue) {
   RoutineScope scope(c, "ListCatalogue");
   ClearWorkArea(c);
@@ -34,3 +36,5 @@ void ListCatalogue(Console& c, Catalogue& catalogue) {
     WriteText(c, std::string_view(entry.name.data(), kFieldLength), true);
   }
 }
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/terminal_text.h"
 
+namespace merry {
+
 namespace {
 
 // How often the menu looks at the catalogue's name: about once a second.
@@ -101,3 +103,5 @@ ChangeEnd RemoveGame(Console& c, Catalogue& catalogue, int number) {
   if (error.failed()) RaiseCatalogueError(c, error);
   return ChangeEnd::kMade;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 // The command of an entry: its command line without the blanks at either end; inner blanks,
@@ -52,3 +54,5 @@ void ChooseGameDialog(Console& c, Catalogue& catalogue) {
   RunCommand(c, command);
   RestartProgram(c);
 }
+
+}  // namespace merry

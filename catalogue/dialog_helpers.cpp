@@ -7,6 +7,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 int GameNumber(std::string_view numberText) {
   static constexpr std::array<std::string_view, kMaxGames> kNumbers = {
       "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
@@ -75,3 +77,5 @@ bool ConfirmedWorkAreaDialog(Console& c, std::vector<std::string>& fields, int c
   CopyPage(c, 1, 0);
   return listChanged;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 // The number after `from` (`next`) or before it in 1..games, wrapping; from a text that is no
@@ -87,3 +89,5 @@ bool FieldEditor(Console& c, std::string& text, int16_t limit, FieldPad pad) {
     }
   }
 }
+
+}  // namespace merry

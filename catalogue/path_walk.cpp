@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace merry {
+
 namespace {
 
 // As many links as the kernel follows in one path.
@@ -221,3 +223,5 @@ int OpenFolderWalked(int start, const std::string& path, std::string& failure) {
   }
   return folder;
 }
+
+}  // namespace merry

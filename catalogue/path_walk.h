@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace merry {
+
 // What walking a path part by part found. `folder` is an O_PATH descriptor of the folder that
 // holds the last part, closed with the walk; no link is left between it and `last`.
 struct PathWalk {
@@ -49,3 +51,5 @@ std::string UserName(uid_t uid);
 // Opens the folder `path` names from `start` for working in (O_PATH, for fchdir), walked by the
 // sticky-folder rule; -1 with `failure` saying why (the host's message, or the link refused).
 int OpenFolderWalked(int start, const std::string& path, std::string& failure);
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 
+namespace merry {
+
 bool RemoveGameDialog(Console& c, Catalogue& catalogue) {
   RoutineScope scope(c, "RemoveGameDialog");
   std::vector<std::string> fields(1);
@@ -33,3 +35,5 @@ bool RemoveGameDialog(Console& c, Catalogue& catalogue) {
         return DialogEnd{true, true};
       });
 }
+
+}  // namespace merry

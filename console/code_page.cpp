@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace merry {
+
 namespace {
 
 // Unicode of the codes 128 to 255.
@@ -59,3 +61,5 @@ std::string Utf8FromCodePage437(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace merry

@@ -1,6 +1,10 @@
 // The machine at program start.
 #include "console/console.h"
 
+namespace merry {
+
 Console::Console() {
   ResetDisplay(display);
 }
+
+}  // namespace merry

@@ -24,6 +24,8 @@
 #include "console/thread_annotations.h"
 #include "console/wait.h"
 
+namespace merry {
+
 struct Console {
   Console();
   Console(const Console&) = delete;
@@ -60,3 +62,5 @@ bool AdvanceClock(Console& c, uint32_t periods) REQUIRES(c.lock);
 // after now at which AdvanceClock would tell to wake the program; UINT64_MAX while no wait of the
 // program can end by the clock.
 uint64_t NextWakePeriod(const Console& c) REQUIRES(c.lock);
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 
 #include "console/host_system.h"
 
+namespace merry {
+
 std::string_view CrashSignalName(int signal) {
   switch (signal) {
     case SIGSEGV:
@@ -20,3 +22,5 @@ std::string_view CrashSignalName(int signal) {
       return {};
   }
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "console/display_internal.h"
 #include "console/glyphs.h"
 
+namespace merry {
+
 using namespace display_detail;
 
 namespace {
@@ -347,3 +349,5 @@ const TextCell& CellAt(const Console& c, int row, int column) {
   const Display& d = c.display;
   return d.cells[static_cast<size_t>((row - 1) * d.columns + (column - 1))];
 }
+
+}  // namespace merry

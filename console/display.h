@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 struct Console;
 
 // One cell of the text screen (mode 0).
@@ -73,3 +75,5 @@ uint8_t PixelAt(const Console& c, int page, int x, int y);  // 0 outside the pic
 const TextCell& CellAt(const Console& c, int row, int column);
 // The characters of a text row as last written (graphics modes: recognised from the glyphs).
 std::string RowText(const Console& c, int row);
+
+}  // namespace merry

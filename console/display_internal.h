@@ -5,6 +5,8 @@
 
 #include "console/display.h"
 
+namespace merry {
+
 namespace display_detail {
 
 inline bool IsGraphics(const Display& d) {
@@ -28,3 +30,5 @@ inline void Plot(Display& d, int x, int y, uint8_t attribute) {
 }
 
 }  // namespace display_detail
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/display_internal.h"
 
+namespace merry {
+
 using namespace display_detail;
 
 namespace {
@@ -139,3 +141,5 @@ void DrawCircle(Console& c, int centreX, int centreY, double radius, int attribu
   }
   MarkDrawn(d);
 }
+
+}  // namespace merry

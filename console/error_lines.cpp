@@ -7,6 +7,8 @@
 
 #include "console/code_page.h"
 
+namespace merry {
+
 namespace {
 
 constexpr char kUnshown = '?';
@@ -95,3 +97,5 @@ std::vector<std::string> LastLinesForScreen(std::string_view written, size_t cou
   if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<long>(count));
   return lines;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 std::string_view ErrorMessage(int number) {
   switch (number) {
     case kIllegalFunctionCall:
@@ -81,3 +83,5 @@ RoutineScope::RoutineScope(Console& c, const char* name) : console_(c) {
 RoutineScope::~RoutineScope() {
   console_.trap.routines.pop_back();
 }
+
+}  // namespace merry

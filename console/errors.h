@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 struct Console;
 
 inline constexpr int kIllegalFunctionCall = 5;
@@ -71,3 +73,5 @@ class RoutineScope {
  private:
   Console& console_;
 };
+
+}  // namespace merry

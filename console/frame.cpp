@@ -3,6 +3,8 @@
 
 #include "console/glyphs.h"
 
+namespace merry {
+
 const std::array<uint32_t, 16> kStandardColours = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -77,3 +79,5 @@ void RenderFrameRgb(const Frame& f, uint32_t* rgb) {
     RenderGraphics(f, rgb);
   }
 }
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 
 #include "console/display.h"
 
+namespace merry {
+
 struct Frame {
   uint64_t sequence = 0;  // 0: nothing published yet
   int mode = 0;
@@ -36,3 +38,5 @@ struct RgbSize {
 RgbSize FrameRgbSize(const Frame& f);
 // Writes the frame as 0xRRGGBB pixels, row by row; `rgb` must hold width x height pixels.
 void RenderFrameRgb(const Frame& f, uint32_t* rgb);
+
+}  // namespace merry

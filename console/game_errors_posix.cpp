@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace merry {
+
 namespace {
 
 // What is copied of the pipe once the copying is asked to stop: what the game wrote before its
@@ -168,3 +170,5 @@ std::string StopCopyingGameErrors() {
   }
   return tail;
 }
+
+}  // namespace merry

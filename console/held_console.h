@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 struct HeldConsole {
   Console& c;
   ConsoleGuard& guard;
@@ -13,3 +15,5 @@ struct HeldConsole {
 
 // The platform's callbacks; NoPlatform when none is attached.
 const PlatformCallbacks& AttachedPlatform(const Console& c);
+
+}  // namespace merry

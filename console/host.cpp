@@ -18,6 +18,8 @@
 #include "console/program.h"
 #include "console/wait.h"
 
+namespace merry {
+
 namespace {
 
 // Back from a game, the window shows again, and the program waits until the window's thread has
@@ -275,3 +277,5 @@ void ReExecuteSelf(const std::vector<std::string>& argv) {
                std::strerror(failure));
   std::_Exit(255);
 }
+
+}  // namespace merry

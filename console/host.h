@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 struct Console;
 
 float SecondsSinceMidnight(Console& c);
@@ -70,3 +72,5 @@ void RememberOwnExecutable();
 // first), in the same working directory. Used by the platform once it has wound itself down
 // after a RestartRequest. When that fails it reports "File not found" and exits with 255.
 [[noreturn]] void ReExecuteSelf(const std::vector<std::string>& argv);
+
+}  // namespace merry

@@ -27,6 +27,8 @@
 
 extern char** environ;
 
+namespace merry {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -564,3 +566,5 @@ int ExecuteSelf(const std::vector<std::string>& argv) {
   execv(path.c_str(), pointers.data());
   return errno;
 }
+
+}  // namespace merry

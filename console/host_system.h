@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 // How a command run through the shell ended.
 struct ShellOutcome {
   int startError = 0;           // the errno value that kept the shell from starting, 0 when it ran
@@ -127,3 +129,5 @@ bool CanStartSelf();
 
 // Replaces the process by its own executable; returns the errno value when that fails.
 int ExecuteSelf(const std::vector<std::string>& argv);
+
+}  // namespace merry

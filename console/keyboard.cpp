@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 void PushKey(Keyboard& k, TypedKey key) {
   if (k.typeAhead.size() < kTypeAheadSize) k.typeAhead.push_back(std::move(key));
 }
@@ -215,3 +217,5 @@ std::string PromptLine(Console& c, std::string_view prompt) {
     WriteText(c, "Redo from start", true);
   }
 }
+
+}  // namespace merry

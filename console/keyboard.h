@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace merry {
+
 struct Console;
 
 // Keys the program compares with, as key texts.
@@ -92,3 +94,5 @@ std::string WaitKey(Console& c);
 // commands and start-up words are compared.
 std::string UpperCaseLetters(std::string_view text);
 std::string PromptLine(Console& c, std::string_view prompt);
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 
 #include "console/speaker.h"
 
+namespace merry {
+
 namespace {
 
 // Octave 6, C up to B; lower octaves halve these.
@@ -79,3 +81,5 @@ bool MusicItems(std::string_view music, int& noteLength, int tempo, std::vector<
   noteLength = length;
   return true;
 }
+
+}  // namespace merry

@@ -14,6 +14,8 @@
 #include "console/host.h"
 #include "console/host_system.h"
 
+namespace merry {
+
 namespace {
 
 constexpr const char* kRunningImage = "/proc/self/exe";
@@ -76,3 +78,5 @@ void HandOnOwnExecutable() {
   setenv(kExecutableVariable, (std::to_string(static_cast<long>(getpid())) + " " + path).c_str(),
          1);
 }
+
+}  // namespace merry

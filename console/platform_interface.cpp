@@ -5,6 +5,8 @@
 #include "console/held_console.h"
 #include "console/host.h"
 
+namespace merry {
+
 void AttachPlatform(Console& c, const PlatformCallbacks& callbacks) {
   c.platform = callbacks;
 }
@@ -156,3 +158,5 @@ bool WaitingForOutside(const HeldConsole& held) {
 void RunWithoutConsoleHeld(HeldConsole& held, UnheldWork run, void* work) {
   held.guard.RunUnlocked(run, work);
 }
+
+}  // namespace merry

@@ -20,6 +20,8 @@
 #include "console/keyboard.h"
 #include "console/speaker.h"
 
+namespace merry {
+
 struct Console;
 // The platform's own state, handed back to its callbacks: each platform defines this type.
 struct PlatformContext;
@@ -145,3 +147,5 @@ void WithoutConsoleHeld(HeldConsole& held, Work&& work) {
   RunWithoutConsoleHeld(
       held, [](void* w) { (*static_cast<W*>(w))(); }, &work);
 }
+
+}  // namespace merry

@@ -17,6 +17,8 @@
 
 #include "console/host_system.h"
 
+namespace merry {
+
 namespace {
 
 struct StatLine {
@@ -157,3 +159,5 @@ void ReapEndedChildren() {
     waitpid(ended.si_pid, &status, WNOHANG);
   }
 }
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/terminal_text.h"
 
+namespace merry {
+
 namespace {
 
 // The pause before a key is taken (about half a second).
@@ -73,3 +75,5 @@ void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt
   }
   WaitKey(c);
 }
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 
 #include "console/errors.h"
 
+namespace merry {
+
 struct Console;
 
 // Runs `main` and gives the exit status: that of EndProgram, 0 when the window was closed, 255
@@ -21,3 +23,5 @@ int ReportUnhandledError(Console& c, const BasicError& error);
 void TellOnTextScreen(Console& c, std::string_view line, std::string_view prompt);
 // Shows the line and the prompt as TellOnTextScreen does, and returns at once.
 void ShowOnTextScreen(Console& c, std::string_view line, std::string_view prompt);
+
+}  // namespace merry

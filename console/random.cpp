@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "console/held_console.h"
 
+namespace merry {
+
 namespace {
 
 constexpr uint32_t kRandomMultiplier = 0xFD43FD;
@@ -30,3 +32,5 @@ float RandomNumber(Console& c) {
   c.randomState = (c.randomState * kRandomMultiplier + kRandomIncrement) & kRandomMask;
   return static_cast<float>(c.randomState) / 16777216.0f;
 }
+
+}  // namespace merry

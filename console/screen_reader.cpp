@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 
+namespace merry {
+
 namespace {
 
 char RecogniseCell(const Display& d, int page, int row, int column) {
@@ -43,3 +45,5 @@ std::string RowText(const Console& c, int row) {
   }
   return text;
 }
+
+}  // namespace merry

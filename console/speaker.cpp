@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kLowestPitchHz = 37;      // the divider cannot make lower pitches
@@ -230,3 +232,5 @@ void SilenceSpeaker(Console& c) {
   s.current = {};
   s.periodsLeft = 0;
 }
+
+}  // namespace merry

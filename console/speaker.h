@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 struct Console;
 
 inline constexpr int kSoundQueueSize = 38;
@@ -89,3 +91,5 @@ uint64_t PeriodOfRoom(const Speaker& s);
 uint64_t PeriodOfItemStart(const Speaker& s, uint64_t item);
 // The period from which nothing sounds or waits; UINT64_MAX as above for a held output.
 uint64_t PeriodOfSilence(const Speaker& s);
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace merry {
+
 namespace {
 
 // What a unit step, smoothed by a cubic B-spline four samples wide, differs from the sharp step
@@ -120,3 +122,5 @@ std::vector<float> RenderSoundLog(const std::vector<SoundLogEntry>& log, int sam
   RenderLogSamples(p, samples.data(), samples.size());
   return samples;
 }
+
+}  // namespace merry

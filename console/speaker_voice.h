@@ -9,6 +9,8 @@
 
 #include "console/speaker.h"
 
+namespace merry {
+
 struct SpeakerVoice {
   int sampleRate = 0;
   // Time in units of 1 / (kTimeBaseClockHz * sampleRate) s: a sample is kTimeBaseClockHz units, a
@@ -65,3 +67,5 @@ size_t RenderLogSamples(LogPlayback& p, float* out, size_t count);
 // The whole log as samples; `itemFirstSamples`, when given, receives each item's first sample.
 std::vector<float> RenderSoundLog(const std::vector<SoundLogEntry>& log, int sampleRate,
                                   std::vector<uint64_t>* itemFirstSamples = nullptr);
+
+}  // namespace merry

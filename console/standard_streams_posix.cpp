@@ -8,6 +8,8 @@
 
 #include "console/host.h"
 
+namespace merry {
+
 void OpenClosedStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -16,3 +18,5 @@ void OpenClosedStandardStreams() {
     if (opened >= 0 && opened != fd) close(opened);
   }
 }
+
+}  // namespace merry

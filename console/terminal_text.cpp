@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace merry {
+
 namespace {
 
 // The length of the valid UTF-8 sequence that starts at `at` (1 for ASCII), or 0 when the bytes
@@ -74,3 +76,5 @@ std::string TextForTerminal(std::string_view outside) {
   }
   return out;
 }
+
+}  // namespace merry

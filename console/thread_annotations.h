@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace merry {
+
 #if defined(__clang__)
 #define MERRY_THREAD_ATTRIBUTE(x) __attribute__((x))
 #else
@@ -69,3 +71,5 @@ class SCOPED_CAPABILITY ConsoleGuard {
  private:
   std::unique_lock<std::mutex> held_;
 };
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "console/held_console.h"
 
+namespace merry {
+
 namespace {
 
 bool CursorShown(const Display& d) {
@@ -106,3 +108,5 @@ uint64_t NextWakePeriod(const Console& c) {
   const uint64_t next = c.speaker.clockPeriods + 1;
   return c.wakeAtPeriod > next ? c.wakeAtPeriod : next;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace merry {
+
 struct Console;
 
 // Periods of the time base in one second.
@@ -33,3 +35,5 @@ void PauseForPeriodsOrKey(Console& c, uint64_t periods);
 void PauseForOutside(Console& c, uint64_t periods);
 // Copies the display into the published frame when it changed since the last publication.
 void PublishFrame(Console& c);
+
+}  // namespace merry

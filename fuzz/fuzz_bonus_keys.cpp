@@ -8,6 +8,8 @@
 #include "bonus/bonus_game.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 const std::string& KeyOf(uint8_t byte) {
@@ -18,7 +20,10 @@ const std::string& KeyOf(uint8_t byte) {
 
 }  // namespace
 
+}  // namespace merry
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace merry;
   Console c;
   Headless h;
   uint64_t at = SecondsToPeriods(0.2);

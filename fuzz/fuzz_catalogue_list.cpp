@@ -8,11 +8,13 @@
 #include "fuzz/fuzz_catalogue_list.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  using namespace merry;
   fuzz_catalogue::MakePathsAbsolute(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace merry;
   fuzz_catalogue::EnterPrivateDirectory();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string broken = fuzz_catalogue::CheckListing(bytes, size == 0);

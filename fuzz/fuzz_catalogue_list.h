@@ -19,6 +19,8 @@
 #include "console/glyphs.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 // The harness's own checks are no paths for the fuzzer to explore, and tracing them costs runs.
 #if defined(__clang__)
 #define MERRY_NOT_EXPLORED __attribute__((no_sanitize("coverage")))
@@ -219,3 +221,5 @@ MERRY_NOT_EXPLORED inline std::string CheckListing(std::string_view bytes, bool 
 }
 
 }  // namespace fuzz_catalogue
+
+}  // namespace merry

@@ -7,6 +7,7 @@
 #include "launcher/launcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace merry;
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
   const TailChoice choice = ExamineCommandTail(raw);
   if (choice.options.backgroundStyle < 0 || choice.options.backgroundStyle > 10) __builtin_trap();

@@ -11,6 +11,8 @@
 #include "console/host_system.h"
 #include "fuzz/fuzz_dialog_keys.h"
 
+namespace merry {
+
 namespace {
 
 std::vector<std::string> commandsRun;
@@ -39,12 +41,16 @@ int ExecuteSelf(const std::vector<std::string>& /*argv*/) {
   __builtin_trap();  // the headless platform never replaces the process
 }
 
+}  // namespace merry
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  using namespace merry;
   fuzz_catalogue::MakePathsAbsolute(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace merry;
   fuzz_catalogue::EnterPrivateDirectory();
   commandsRun.clear();
   const std::string broken =

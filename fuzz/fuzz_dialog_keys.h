@@ -13,6 +13,8 @@
 #include "fuzz/fuzz_catalogue_list.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace fuzz_dialog {
 
 using fuzz_catalogue::ReadWholeFile;
@@ -217,3 +219,5 @@ MERRY_NOT_EXPLORED inline std::string CheckDialogRun(const DialogRun& run,
 }
 
 }  // namespace fuzz_dialog
+
+}  // namespace merry

@@ -23,6 +23,8 @@
 #include "launcher/desktop_entries.h"
 #include "launcher/desktop_entry_text.h"
 
+namespace merry {
+
 namespace {
 
 // The quit signals, blocked while a command runs: one that comes is taken at the next pause of
@@ -372,3 +374,5 @@ std::optional<int> RunCatalogueCommand(const CommandLine& line) {
   }
   return std::nullopt;
 }
+
+}  // namespace merry

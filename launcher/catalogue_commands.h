@@ -7,8 +7,12 @@
 
 #include "launcher/command_line.h"
 
+namespace merry {
+
 // Does the line's catalogue action, if it has one, and gives the status to end with: 0 when
 // done; 1 with a message on standard error when it could not be done (the catalogue unchanged);
 // 128 + the signal's number when SIGTERM, SIGINT or SIGHUP ended the wait for the catalogue's
 // lock, nothing changed. Nothing when the line has no catalogue action.
 std::optional<int> RunCatalogueCommand(const CommandLine& line);
+
+}  // namespace merry

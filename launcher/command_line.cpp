@@ -14,6 +14,8 @@
 #include "catalogue/path_walk.h"
 #include "console/terminal_text.h"
 
+namespace merry {
+
 const char* const kUsageText =
     "usage: merry20 [--fullscreen] [--no-pad-exit] [-C DIR | --directory DIR | --user-folder]\n"
     "               [WORD[,WORD]...]\n"
@@ -290,3 +292,5 @@ std::vector<std::string> RestartArguments(const std::vector<std::string>& argv) 
   }
   return kept;
 }
+
+}  // namespace merry

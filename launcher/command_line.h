@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 // The programs that read flags: the launcher itself and the headless replay runner.
 enum class FlagProgram { kLauncher, kReplay };
 
@@ -133,3 +135,5 @@ bool EnterFolders(const CommandLine& line, std::string& failure);
 std::vector<std::string> RestartArguments(const std::vector<std::string>& argv);
 
 extern const char* const kUsageText;
+
+}  // namespace merry

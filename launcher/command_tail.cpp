@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 std::string TrimSpaces(const std::string& word) {
@@ -73,3 +75,5 @@ TailChoice ExamineCommandTail(std::string_view commandTail) {
   }
   return choice;
 }
+
+}  // namespace merry

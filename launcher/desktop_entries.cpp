@@ -7,6 +7,8 @@
 
 #include "launcher/desktop_entry_text.h"
 
+namespace merry {
+
 namespace {
 
 constexpr std::string_view kMainGroup = "Desktop Entry";
@@ -275,3 +277,5 @@ constexpr std::string_view kShellOwnWords[] = {
 bool IsShellOwnWord(std::string_view word) {
   return std::binary_search(std::begin(kShellOwnWords), std::end(kShellOwnWords), word);
 }
+
+}  // namespace merry

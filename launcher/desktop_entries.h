@@ -13,6 +13,8 @@
 
 #include "catalogue/catalogue.h"
 
+namespace merry {
+
 // --- Reading one application entry ---
 
 // The keys of a desktop entry's [Desktop Entry] group, as written (escapes not yet undone). The
@@ -160,3 +162,5 @@ bool ChoosesGame(std::string_view word, const InstalledGame& game);
 // The line of a look that changes nothing: "would add: NAME [ID]" or "would skip: NAME [ID]
 // (REASON)".
 std::string DryRunLine(const InstalledGame& game, AddOutcome outcome);
+
+}  // namespace merry

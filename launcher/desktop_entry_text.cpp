@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+namespace merry {
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -67,3 +69,5 @@ void AppendUtf8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80u | ((ch >> (6 * n)) & 0x3Fu));
   }
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace merry {
+
 // The text without the blanks (spaces and tabs) at its two ends.
 std::string_view Trimmed(std::string_view text);
 // The Unicode characters of UTF-8 text; nothing for bytes that are no UTF-8 (overlong forms,
@@ -12,3 +14,5 @@ std::string_view Trimmed(std::string_view text);
 std::optional<std::u32string> DecodeUtf8(std::string_view text);
 // Appends `ch` (a Unicode character) to `out` as UTF-8.
 void AppendUtf8(std::string& out, char32_t ch);
+
+}  // namespace merry

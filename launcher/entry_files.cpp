@@ -19,6 +19,8 @@
 #include <system_error>
 #include <utility>
 
+namespace merry {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,3 +238,5 @@ EntryFileText ReadEntryFile(const fs::path& path) {
   out.read = EntryFileRead::kRead;
   return out;
 }
+
+}  // namespace merry

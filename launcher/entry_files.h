@@ -9,6 +9,8 @@
 
 #include "launcher/desktop_entries.h"
 
+namespace merry {
+
 struct EntryFileFound {
   std::filesystem::path path;
   bool othersFile = false;  // another user's, in a sticky folder that others may write to
@@ -41,3 +43,5 @@ struct EntryFileText {
 // The file's text when it is a regular file of the user or root that no one else may write to
 // and has at most kMaxEntryFileBytes; nothing larger is ever held in memory.
 EntryFileText ReadEntryFile(const std::filesystem::path& path);
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "launcher/desktop_entry_text.h"
 #include "launcher/name_fold.h"
 
+namespace merry {
+
 namespace {
 
 // The text in the PC character set, or nothing when a character has no form there (control
@@ -205,3 +207,5 @@ InstalledGameDecision DecideTypedGame(const InstalledGame& game) {
   if (decision.outcome != AddOutcome::kAdd) decision.record = GameEntry{};
   return decision;
 }
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 #include "launcher/desktop_entry_text.h"
 #include "launcher/entry_files.h"
 
+namespace merry {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -247,3 +249,5 @@ std::string SkippedFolderLine(const SkippedFolder& folder) {
   return "skipped folder: " + TextForTerminal(folder.path.string()) +
          " (another user's, or others may write to it)";
 }
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace merry {
+
 struct Console;
 
 struct StartOptions {
@@ -67,3 +69,5 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
 // The menu loop: passes until the program ends (the Q key, a launched game, a closed window).
 [[noreturn]] void RunMenuLoop(Console& c, const StartOptions& options, PaletteTable& palette,
                               Catalogue& catalogue);
+
+}  // namespace merry

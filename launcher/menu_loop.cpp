@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kTitleRow = 2;
@@ -91,3 +93,5 @@ void RunMenuLoop(Console& c, const StartOptions& options, PaletteTable& palette,
   MenuState menu;
   for (;;) MenuPass(c, menu, options, palette, catalogue);
 }
+
+}  // namespace merry

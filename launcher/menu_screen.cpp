@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 void ClearKeyBar(Console& c) {
@@ -71,3 +73,5 @@ void QuitLauncher(Console& c) {
   SetColour(c, 7, 0);
   EndProgram(c);
 }
+
+}  // namespace merry

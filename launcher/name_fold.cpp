@@ -7,6 +7,8 @@
 
 #include "console/code_page.h"
 
+namespace merry {
+
 namespace {
 
 // The base letter of each character from U+00C0 to U+017F that the set lacks, '.' where the set
@@ -98,3 +100,5 @@ std::optional<std::string> NameInCodePage437(std::u32string_view name) {
   if (!readable) return std::nullopt;
   return out;
 }
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 void RunLauncher(Console& c, std::string_view commandTail) {
   RoutineScope scope(c, "RunLauncher");
   ClearScreen(c);
@@ -23,3 +25,5 @@ void RunLauncher(Console& c, std::string_view commandTail) {
   SelectMode(c, 8, 0, 0);
   RunMenuLoop(c, choice.options, palette, catalogue);
 }
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 #include "console/glyphs.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 // A part of the 640x200 picture that is square on the 4:3 screen: a pixel there is 2.4 times as
@@ -69,7 +71,10 @@ std::vector<png_byte> Scaled(const Console& c, int size) {
 
 }  // namespace
 
+}  // namespace merry
+
 int main(int argc, char** argv) {
+  using namespace merry;
   if (argc < 3) {
     std::fprintf(stderr, "usage: merry20-icon PREFIX SIZE...\n");
     return 2;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace merry {
+
 namespace {
 
 bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -185,3 +187,5 @@ std::vector<std::string> SplitSources(const std::string& list) {
   }
   return sources;
 }
+
+}  // namespace merry

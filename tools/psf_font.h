@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace merry {
+
 struct PsfFont {
   unsigned height = 0;
   std::vector<std::vector<uint8_t>> glyphs;  // one byte a row, bit 7 the leftmost pixel
@@ -24,3 +26,5 @@ bool CodePageToUnicode(const std::string& codePage, std::vector<char32_t>& unico
 
 // Splits a list of sources separated by ';' (a CMake list).
 std::vector<std::string> SplitSources(const std::string& list);
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "console/platform_interface.h"
 #include "console/program.h"
 
+namespace merry {
+
 namespace {
 
 const std::map<std::string, std::string, std::less<>>& NamedKeys() {
@@ -219,3 +221,5 @@ HeadlessResult RunHeadless(Console& c, Headless& h, const std::function<void(Con
   RunDueCallbacks(h, UINT64_MAX, h.lastFrame);
   return result;
 }
+
+}  // namespace merry

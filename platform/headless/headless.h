@@ -15,6 +15,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 // What a step of a key script does: type a key, or press or release a pad's button.
 enum class ScriptStep : uint8_t { kKey, kPadDown, kPadUp };
 
@@ -101,3 +103,5 @@ bool WriteFramePng(const Frame& f, const std::string& path);
 // a 16-bit mono WAV file at `sampleRate`, for listening to a run.
 bool WriteSoundWav(const std::vector<SoundLogEntry>& log, const std::string& path,
                    int sampleRate = 48000);
+
+}  // namespace merry

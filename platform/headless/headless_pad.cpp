@@ -7,6 +7,8 @@
 #include "console/platform_interface.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -129,3 +131,5 @@ void StopGameWatch(Headless& h) {
   h.pad.watchWake.notify_all();
   h.pad.gameWatch.join();
 }
+
+}  // namespace merry

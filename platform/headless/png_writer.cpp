@@ -6,6 +6,8 @@
 
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 bool WriteFramePng(const Frame& f, const std::string& path) {
   if (f.sequence == 0) return false;  // nothing was ever shown
   const RgbSize size = FrameRgbSize(f);
@@ -25,3 +27,5 @@ bool WriteFramePng(const Frame& f, const std::string& path) {
   }
   return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kUsageStatus = 2;
@@ -93,7 +95,10 @@ bool WriteSound(const Replay& r, const std::vector<SoundLogEntry>& log) {
 
 }  // namespace
 
+}  // namespace merry
+
 int main(int argc, char** argv) {
+  using namespace merry;
   const Arguments arguments =
       ReadArguments(std::vector<std::string>(argv + 1, argv + argc), FlagProgram::kReplay);
   if (!arguments.error.empty() || !arguments.unknownFlags.empty()) return Usage();

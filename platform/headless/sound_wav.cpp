@@ -8,6 +8,8 @@
 #include "console/speaker_voice.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 void PutLittleEndian(std::ofstream& out, uint32_t value, int bytes) {
@@ -53,3 +55,5 @@ bool WriteSoundWav(const std::vector<SoundLogEntry>& log, const std::string& pat
   out.flush();
   return static_cast<bool>(out);
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "platform/sdl/library_noise.h"
 #include "platform/sdl/sample_store.h"
 
+namespace merry {
+
 namespace {
 
 void AudioCallback(void* userdata, Uint8* stream, int length) {
@@ -242,3 +244,5 @@ bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event) {
   CloseAudio(a);
   return true;
 }
+
+}  // namespace merry

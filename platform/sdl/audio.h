@@ -14,6 +14,8 @@
 #include "console/speaker_voice.h"
 #include "platform/sdl/silent_time_base.h"
 
+namespace merry {
+
 // For measurements: where in the stream each item began, filled by the callback into room its
 // owner made before the output opened (the callback never allocates).
 struct AudioProbe {
@@ -85,3 +87,5 @@ void WakeRestingAudio(AudioOutput& a);
 bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtained);
 // The callback's work: fills `length` bytes of the stream and lets the time base run meanwhile.
 void FillAudioStream(AudioOutput& a, Uint8* stream, int length);
+
+}  // namespace merry

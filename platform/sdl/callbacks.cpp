@@ -7,6 +7,8 @@
 #include "platform/sdl/game_windows.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 void PushSdlEvent(SdlPlatform& p, SdlEvent which) {
   SDL_Event event{};
   event.type = p.eventBase + which;
@@ -68,3 +70,5 @@ void AttachSdlPlatform(SdlPlatform& p, Console& c) {
   p.console = &c;
   AttachPlatform(c, {&p, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden, WindowsOf});
 }
+
+}  // namespace merry

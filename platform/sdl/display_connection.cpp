@@ -24,6 +24,8 @@
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+
+namespace merry {
 #define MERRY_XLIB 1
 #endif
 
@@ -148,3 +150,5 @@ bool StartVideo() {
   EndOnDisplayLoss();
   return true;
 }
+
+}  // namespace merry

@@ -2,6 +2,8 @@
 // the program when that display goes away.
 #pragma once
 
+namespace merry {
+
 // Starts SDL's video and events. Without a display it says on standard error which display it
 // tried (or that none is set) and gives false.
 bool StartVideo();
@@ -9,3 +11,5 @@ bool StartVideo();
 // the running game is ended (the console's, which cannot be named beside Xlib here). Set
 // before StartVideo.
 void DoBeforeEndingOnDisplayLoss(void (*work)());
+
+}  // namespace merry

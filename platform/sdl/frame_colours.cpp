@@ -6,6 +6,8 @@
 
 #include "console/glyphs.h"
 
+namespace merry {
+
 namespace {
 
 void NumberText(const Frame& f, NumberedFrame& out) {
@@ -64,3 +66,5 @@ void NumberFrame(const Frame& f, NumberedFrame& out) {
     NumberGraphics(f, out);
   }
 }
+
+}  // namespace merry

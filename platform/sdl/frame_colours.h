@@ -8,6 +8,8 @@
 #include "console/frame.h"
 #include "platform/sdl/scaler.h"
 
+namespace merry {
+
 struct NumberedFrame {
   int mode = 0;
   int width = 0, height = 0;
@@ -17,3 +19,5 @@ struct NumberedFrame {
 
 // The same picture as RenderFrameRgb, numbered.
 void NumberFrame(const Frame& f, NumberedFrame& out);
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace merry {
+
 // The program thread's own connection for these questions, opened at the first and closed when
 // the game is over; never SDL's, which belongs to the window's thread.
 struct GameWindowsConnection {
@@ -19,3 +21,5 @@ struct GameWindowsConnection {
 // X, no X-Resource extension 1.2, no connection).
 int ProcessesWithWindows(GameWindowsConnection& connection, const int* processes, size_t count);
 void CloseGameWindowsConnection(GameWindowsConnection& connection);
+
+}  // namespace merry

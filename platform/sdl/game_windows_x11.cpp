@@ -10,6 +10,8 @@
 
 #include "platform/sdl/game_windows.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kNone = 0;
@@ -82,3 +84,5 @@ void CloseGameWindowsConnection(GameWindowsConnection& connection) {
   if (connection.display != nullptr) XCloseDisplay(static_cast<Display*>(connection.display));
   connection = GameWindowsConnection{};
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "console/keyboard.h"
 #include "console/terminal_text.h"
 
+namespace merry {
+
 namespace {
 
 struct InputKey {
@@ -325,3 +327,5 @@ void ForgetHeldButtons(Pads& pads) {
   pads.repeatPad = -1;
   pads.repeatButton = PadButton::kNone;
 }
+
+}  // namespace merry

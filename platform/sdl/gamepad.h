@@ -13,6 +13,8 @@
 
 #include "console/keyboard.h"
 
+namespace merry {
+
 // One press from a pad. `text` is the key text the keyboard would give (Enter for A and Start,
 // Esc for B and Back, the arrows for the directions) or empty for the other buttons, which
 // still end a "press any key" wait. `button` is never kNone: it is what marks a key as the
@@ -93,3 +95,5 @@ int PadWaitTimeout(const Pads& pads, uint64_t now_ms);
 // Buttons and directions held now give nothing more (no repeat, no Back+Start hold) until they
 // are released and pressed again: for the menu coming back after a game.
 void ForgetHeldButtons(Pads& pads);
+
+}  // namespace merry

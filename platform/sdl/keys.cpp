@@ -7,6 +7,8 @@
 
 #include "console/code_page.h"
 
+namespace merry {
+
 namespace {
 
 std::string Extended(int scanCode) {
@@ -255,3 +257,5 @@ void EndPump(KeyTranslator& t) {
   }
   t.pump.clear();
 }
+
+}  // namespace merry

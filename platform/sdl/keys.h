@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace merry {
+
 // One key press of the current pump, or a text that came without a key (yet).
 struct PumpedKey {
   bool isText = false;     // a text event no key has taken
@@ -29,3 +31,5 @@ struct KeyTranslator {
 
 void TranslateKeyEvent(KeyTranslator& t, const SDL_Event& event);
 void EndPump(KeyTranslator& t);
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace merry {
+
 namespace {
 
 // A function of a library already in the process, or null.
@@ -54,3 +56,5 @@ void HushDisplayProbe(bool hushed) {
   set(WaylandLog);
   installed = true;
 }
+
+}  // namespace merry

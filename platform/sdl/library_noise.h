@@ -3,6 +3,8 @@
 // itself, in one line, what it could not open; these keep the libraries quiet while it probes.
 #pragma once
 
+namespace merry {
+
 // While hushed, ALSA's error messages are dropped; afterwards ALSA prints them again. Changes
 // nothing of which device is opened. Does nothing when SDL has not loaded ALSA.
 void HushSoundLibrary(bool hushed);
@@ -10,3 +12,5 @@ void HushSoundLibrary(bool hushed);
 // While hushed, the Wayland client library's messages are dropped; afterwards they go to standard
 // error as before. Changes nothing of which display driver SDL takes.
 void HushDisplayProbe(bool hushed);
+
+}  // namespace merry

@@ -27,6 +27,8 @@
 #include "platform/sdl/window_state.h"
 #include "platform/sdl/window_wait.h"
 
+namespace merry {
+
 namespace {
 
 // The flags that end the run before a window opens (--help, --version, a bad flag, a folder that
@@ -265,7 +267,10 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
 
 }  // namespace
 
+}  // namespace merry
+
 int main(int argc, char** argv) {
+  using namespace merry;
   // Before any thread starts: every thread inherits the blocked quit signals. After a restart
   // they are blocked already, and one that came meanwhile is pending for this run.
   BlockQuitSignals();

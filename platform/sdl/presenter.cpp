@@ -8,6 +8,8 @@
 
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 // Copies the picture into the texture, each pixel repeated fx times across and fy times down.
@@ -126,3 +128,5 @@ void DestroyPresenter(SdlPlatform& p) {
   if (p.renderer != nullptr) SDL_DestroyRenderer(p.renderer);
   p.renderer = nullptr;
 }
+
+}  // namespace merry

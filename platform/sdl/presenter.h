@@ -13,6 +13,8 @@
 #include "platform/sdl/scaler.h"
 #include "platform/sdl/shm_put.h"
 
+namespace merry {
+
 struct PlatformContext;
 using SdlPlatform = PlatformContext;  // platform/sdl/sdl_platform.h
 
@@ -100,3 +102,5 @@ void SayWindowTooLarge(bool& said, int width, int height);
 bool CreatePresenter(SdlPlatform& p);
 // A window event that may need the frame again (shown, restored, exposed, resized).
 void PresentOnWindowEvent(SdlPlatform& p, const SDL_WindowEvent& event);
+
+}  // namespace merry

@@ -9,6 +9,8 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -132,3 +134,5 @@ bool CreatePresenter(SdlPlatform& p) {
   p.path = PresentPath::kRenderer;
   return p.renderer != nullptr || CreateRenderer(p);
 }
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace merry {
+
 namespace {
 
 int64_t Area(const SDL_Rect& r) {
@@ -71,3 +73,5 @@ void CoverForPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cove
     openFrom = ended;
   }
 }
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace merry {
+
 // A put costs the X server about as much as copying this many more pixels (measured on Xvfb:
 // some 2 us a request against 0.6 ns a pixel); joining is worth it while it adds fewer.
 inline constexpr int kPixelsOfAPut = 2048;
@@ -15,3 +17,5 @@ inline constexpr int kPixelsOfAPut = 2048;
 // as the surface drawing finds them) with `cover`: bands of one stretch joined across, then
 // stretches joined downwards, wherever that adds no more than kPixelsOfAPut pixels.
 void CoverForPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cover);
+
+}  // namespace merry

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace merry {
+
 namespace {
 
 // The quit signals, and SIGCHLD: a process a game left behind is the launcher's to collect when
@@ -74,3 +76,5 @@ void StopQuitSignalWatch(QuitSignalWatch& watch) {
   if (watch.stop >= 0) close(watch.stop);
   watch.signals = watch.stop = -1;
 }
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+namespace merry {
+
 struct QuitSignalWatch {
   int signals = -1;  // the descriptor the blocked signals are read from
   int stop = -1;     // written to end the watching thread
@@ -24,3 +26,5 @@ bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit,
 // Ends the thread; a signal that comes afterwards stays pending. Every signal it took has been
 // turned into a quit request when this returns.
 void StopQuitSignalWatch(QuitSignalWatch& watch);
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace merry {
+
 namespace {
 
 uint32_t Bits(float value) {
@@ -106,3 +108,5 @@ void StoreSamples(Uint8* at, const float* samples, size_t count, int channels,
     for (size_t k = 0; k < length * perFrame; ++k, at += bytes) std::memcpy(at, word, bytes);
   });
 }
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace merry {
+
 PictureGeometry FitPicture(int sourceWidth, int sourceHeight, int outWidth, int outHeight,
                            int maxEnlargedWidth, int maxEnlargedHeight) {
   PictureGeometry g;
@@ -295,3 +297,5 @@ void ScaleFrame(const ScaleMaps& m, const uint8_t* source, const ColourTable& co
   if (fillBorders) FillBorders(m, out, pitch, black);
   ScaleRows(m, source, colours, out, pitch, scratch, 0, m.picture.height);
 }
+
+}  // namespace merry

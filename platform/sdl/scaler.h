@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace merry {
+
 // Beyond this the picture stops growing (centred, black around), so that a huge window costs
 // no more than a large screen.
 inline constexpr int kMaxPictureWidth = 8192;
@@ -157,3 +159,5 @@ inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {
       ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
   return rb | (ag << 8);
 }
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 #include "platform/sdl/silent_time_base.h"
 #include "platform/sdl/window_state.h"
 
+namespace merry {
+
 struct AudioOutput;
 
 // The SDL platform's state: the console's context for its callbacks.
@@ -68,3 +70,5 @@ inline void StartSilentTimeBase(SdlPlatform& p) {
 inline void StopSilentTimeBase(SdlPlatform& p) {
   StopSilentTimeBase(p.silent, *p.console);
 }
+
+}  // namespace merry

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+namespace merry {
+
 struct ShmPut {
   Display* display = nullptr;
   Window window = 0;
@@ -256,3 +258,5 @@ void CloseShmPut(ShmPut* put) {
   FinishPuts(*put);
   Close(put);
 }
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace merry {
+
 // A connection of our own to the window's X server and the window's pixels shared with it
 // (shm_put.cpp). Window's thread only.
 struct ShmPut;
@@ -25,3 +27,5 @@ void PutOnWindow(ShmPut& put, const std::vector<SDL_Rect>& bands, bool everythin
 // Waits until the X server has done with everything put so far.
 void FinishPuts(ShmPut& put);
 void CloseShmPut(ShmPut* put);
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 #include "console/platform_interface.h"
 #include "console/wait.h"
 
+namespace merry {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,3 +70,5 @@ void StartSilentTimeBase(SilentTimeBase& s, Console& c) {
 void StopSilentTimeBase(SilentTimeBase& s, Console& c) {
   WithConsoleHeld(c, [&s](HeldConsole& /*held*/) { s.running = false; });
 }
+
+}  // namespace merry

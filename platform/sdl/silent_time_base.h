@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace merry {
+
 struct Console;
 struct HeldConsole;
 
@@ -32,3 +34,5 @@ void TakeClockFromAudio(SilentTimeBase& s, const HeldConsole& held);
 // From the audio output's first buffer: the clock goes on from now on the sound card, and the
 // silent time base ends. True when the program has to be woken.
 bool HandClockToAudio(SilentTimeBase& s, HeldConsole& held);
+
+}  // namespace merry

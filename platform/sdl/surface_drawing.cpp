@@ -7,6 +7,8 @@
 
 #include "platform/sdl/presenter.h"
 
+namespace merry {
+
 namespace {
 
 // A tile or two that did not change between two that did are drawn with them: cheaper than one
@@ -198,3 +200,5 @@ bool DrawOnSurface(SurfacePresenter& s, SDL_Surface* surface, const Frame& frame
   s.drawnColours = s.colours;
   return true;
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/put_cover.h"
 
+namespace merry {
+
 void SayPresentTimes(const PresentTimes& t) {
   if (!t.wanted || t.frames == 0) return;
   std::fprintf(stderr,
@@ -93,3 +95,5 @@ void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& fram
     SDL_UpdateWindowSurfaceRects(window, s.puts.data(), static_cast<int>(s.puts.size()));
   }
 }
+
+}  // namespace merry

@@ -13,6 +13,8 @@
 
 #include "platform/sdl/window_state.h"
 
+namespace merry {
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
@@ -79,3 +81,5 @@ void HideWindowForGame(SDL_Window* window) {
 }
 
 #endif
+
+}  // namespace merry

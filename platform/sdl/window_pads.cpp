@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace merry {
+
 void SetWindowPadHints() {
   SetPadHints();
   // SDL would otherwise poll every millisecond in SDL_WaitEvent while a joystick is attached.
@@ -129,3 +131,5 @@ void WindowPadsGameEnds(WindowPads& w) {
   if (w.started) ForgetHeldButtons(w.pads);
   w.exitRequestsSeen = w.pads.exitRequests;
 }
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/window_wait.h"
 
+namespace merry {
+
 // How often the pads are read when they cannot wake the loop themselves (SDL's virtual pads), and
 // at most while they are in use: often enough in the menu for a direction's repeat, seldom while
 // a game runs (only the one-second hold counts then); and otherwise only to see one plugged in.
@@ -88,3 +90,5 @@ void StartScriptedPad(ScriptedPad& s);
 // Applies the lines written since; the pad's events follow with the next joystick update.
 void ReadScriptedPad(ScriptedPad& s);
 void CloseScriptedPad(ScriptedPad& s);
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 #include "console/terminal_text.h"
 #include "platform/sdl/window_pads.h"
 
+namespace merry {
+
 namespace {
 
 // A vendor SDL knows no pads of: the virtual controller gets SDL's own mapping.
@@ -162,3 +164,5 @@ void CloseScriptedPad(ScriptedPad& s) {
   if (s.fd >= 0) close(s.fd);
   s = ScriptedPad{};
 }
+
+}  // namespace merry

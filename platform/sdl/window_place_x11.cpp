@@ -12,6 +12,8 @@
 
 #include "platform/sdl/window_state.h"
 
+namespace merry {
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
@@ -61,3 +63,5 @@ void AskForWindowedPlace(SDL_Window* window, const WindowState& windowed) {
 }
 
 #endif
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace merry {
+
 namespace {
 
 constexpr int kDefaultWidth = 960, kDefaultHeight = 720;
@@ -207,3 +209,5 @@ void BringWindowToFront(SDL_Window* window) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
 }
+
+}  // namespace merry

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace merry {
+
 inline constexpr const char* kWindowStateVariable = "MERRY20_WINDOW_STATE";
 
 struct WindowState {
@@ -78,3 +80,5 @@ void HideWindowForGame(SDL_Window* window);
 void AskForWindowedPlace(SDL_Window* window, const WindowState& windowed);
 // Raises the window and gives it the keyboard, so that the next key reaches the menu.
 void BringWindowToFront(SDL_Window* window);
+
+}  // namespace merry

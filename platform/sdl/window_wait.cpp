@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace merry {
+
 namespace {
 
 // Called by SDL_PushEvent on the pushing thread, before the event is queued: the window's thread
@@ -140,3 +142,5 @@ bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
   }
   return allWatched;
 }
+
+}  // namespace merry

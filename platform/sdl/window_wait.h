@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace merry {
+
 // A device node of an open pad, opened again by us only to be woken when the pad has news; SDL
 // reads the pad through its own descriptor.
 struct PadNode {
@@ -46,3 +48,5 @@ bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
 
 // The descriptor of SDL's X connection for `window`, -1 when it is not on X.
 int XConnectionFd(SDL_Window* window);
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 
 #include "platform/sdl/window_wait.h"
 
+namespace merry {
+
 int XConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -16,3 +18,5 @@ int XConnectionFd(SDL_Window* window) {
   return -1;
 #endif
 }
+
+}  // namespace merry

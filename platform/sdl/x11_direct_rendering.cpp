@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+namespace merry {
+
 // Whether the X server offers direct rendering; without it OpenGL is software or indirect (Xvfb,
 // VNC servers, plain framebuffer drivers). Asked through the X library SDL has loaded already.
 bool XServerRendersDirectly(SDL_Window* window) {
@@ -27,3 +29,5 @@ bool XServerRendersDirectly(SDL_Window* window) {
   return true;
 #endif
 }
+
+}  // namespace merry

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 
 int main(int argc, char** argv) {
+  using namespace merry;
   RememberOwnExecutable();
   if (argc < 2) return 2;
   const std::vector<std::string> args(argv, argv + argc);

@@ -17,6 +17,8 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 // The first sample at or after period boundary k, worked out in long double.
@@ -280,3 +282,5 @@ TEST(AudioRestTest, AnIdleDeviceClosesAndTheNextToneOpensItAgain) {
 }
 
 }  // namespace
+
+}  // namespace merry

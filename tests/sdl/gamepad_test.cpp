@@ -17,6 +17,8 @@
 
 #include "console/keyboard.h"
 
+namespace merry {
+
 namespace {
 
 // The mapping SDL gives a virtual game controller of 21 buttons and 6 axes, for joysticks that
@@ -460,3 +462,5 @@ TEST_F(GamepadTest, MappingFromTheEnvironmentMakesAJoystickAPad) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 
 #include "platform/sdl/keys.h"
 
+namespace merry {
+
 namespace {
 
 SDL_Event Key(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
@@ -152,3 +154,5 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTableTest, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
+
+}  // namespace merry

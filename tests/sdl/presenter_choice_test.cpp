@@ -4,6 +4,8 @@
 
 #include "platform/sdl/presenter.h"
 
+namespace merry {
+
 namespace {
 
 PresenterClues GpuDesktop() {
@@ -68,3 +70,5 @@ TEST(PresenterChoice, SoftwareRasterizersAreKnownByTheirGlRenderer) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -9,6 +9,8 @@
 
 #include "platform/sdl/put_cover.h"
 
+namespace merry {
+
 namespace {
 
 constexpr int kWidth = 960, kHeight = 720;
@@ -86,3 +88,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace merry

@@ -11,6 +11,8 @@
 #include "console/speaker_voice.h"
 #include "platform/sdl/sample_store.h"
 
+namespace merry {
+
 namespace {
 
 std::vector<float> Samples() {
@@ -68,3 +70,5 @@ TEST(SampleStoreTest, EveryPathWritesTheBytesOfTheGeneralStore) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -11,6 +11,8 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scaler.h"
 
+namespace merry {
+
 namespace {
 
 struct Size {
@@ -249,3 +251,5 @@ TEST(TileBitsTest, FindsRunsAndTheTilesBeforeAcrossWords) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -13,6 +13,8 @@
 #include "platform/sdl/window_pads.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace {
 
 using test_support::TempDirectory;
@@ -138,3 +140,5 @@ TEST_F(ScriptedPadTest, TheFifoIsReadInBoundedPiecesAndNonsenseIsLetGo) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include "platform/sdl/sdl_platform.h"
 
+namespace merry {
+
 namespace {
 
 class SilentTimeBaseTest : public ::testing::Test {
@@ -80,3 +82,5 @@ TEST_F(SilentTimeBaseTest, HandingTheClockOverStopsIt) {
 }
 
 }  // namespace
+
+}  // namespace merry

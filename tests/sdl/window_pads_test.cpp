@@ -25,6 +25,8 @@
 #include "platform/sdl/sdl_platform.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace {
 
 using test_support::CheckInFolder;
@@ -369,3 +371,5 @@ TEST_F(WindowPadsTest, TheHoldEndsARunningGameOnceAndButtonsStillHeldCountOnlyOn
 }
 
 }  // namespace
+
+}  // namespace merry

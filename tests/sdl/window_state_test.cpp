@@ -7,6 +7,8 @@
 
 #include "platform/sdl/window_state.h"
 
+namespace merry {
+
 namespace {
 
 constexpr long kSelf = 4242;
@@ -210,3 +212,5 @@ TEST(WindowState, HandingOnPutsThisProcessesStateIntoTheEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace merry

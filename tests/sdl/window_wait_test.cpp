@@ -10,6 +10,8 @@
 
 #include "platform/sdl/window_pads.h"
 
+namespace merry {
+
 namespace {
 
 class WindowWaitTest : public testing::Test {
@@ -118,3 +120,5 @@ TEST(WindowPadsWaitTest, TheLoopSleepsUntilThePadsAreDueAndPacesOnlyPadsThatCann
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -9,6 +9,8 @@
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace test_support {
 
 struct HeadlessRun {
@@ -30,3 +32,5 @@ inline std::vector<Frame> FramesOf(const HeadlessRun& run) {
 }
 
 }  // namespace test_support
+
+}  // namespace merry

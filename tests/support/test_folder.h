@@ -18,6 +18,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace merry {
+
 namespace test_support {
 
 // A fresh folder of its own (so tests in parallel processes never share one), removed with the
@@ -127,3 +129,5 @@ inline void CheckInFolder(const std::filesystem::path& folder,
 }
 
 }  // namespace test_support
+
+}  // namespace merry

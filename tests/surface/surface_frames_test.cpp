@@ -21,6 +21,8 @@
 #include "tests/support/headless_frames.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace {
 
 using test_support::FramesOf;
@@ -120,3 +122,5 @@ TEST_F(SurfaceFramesTest, TheBonusGameAsAFullConversionShowsIt) {
 }
 
 }  // namespace
+
+}  // namespace merry

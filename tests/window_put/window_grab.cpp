@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace merry {
+
 std::vector<uint32_t> GrabWindow(SDL_Window* window, int width, int height) {
   static Display* own = XOpenDisplay(nullptr);
   SDL_SysWMinfo info;
@@ -26,3 +28,5 @@ std::vector<uint32_t> GrabWindow(SDL_Window* window, int width, int height) {
   XDestroyImage(image);
   return pixels;
 }
+
+}  // namespace merry

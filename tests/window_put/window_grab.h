@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace merry {
+
 // The window's width x height pixels as 0xRRGGBB (the fourth byte cleared), row after row; empty
 // when the X server gives none (a window not shown).
 std::vector<uint32_t> GrabWindow(SDL_Window* window, int width, int height);
+
+}  // namespace merry

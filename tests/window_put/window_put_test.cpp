@@ -21,6 +21,8 @@
 #include "tests/support/test_folder.h"
 #include "tests/window_put/window_grab.h"
 
+namespace merry {
+
 namespace {
 
 using test_support::FramesOf;
@@ -208,3 +210,5 @@ TEST_F(WindowPutTest, Depth16FallsBackToSdlsWindowSurface) {
 }
 
 }  // namespace
+
+}  // namespace merry

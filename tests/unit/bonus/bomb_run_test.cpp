@@ -7,6 +7,8 @@
 
 #include "bonus_fixture.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -170,3 +172,5 @@ TEST_F(BombRunTest, TheMarksOfALevelGoOnItsRowOneAfterTheOther) {
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

@@ -16,6 +16,8 @@
 #include "console/glyphs.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace bonus_test {
 
 struct Tone {
@@ -157,3 +159,5 @@ class BonusGameTest : public ::testing::Test {
 };
 
 }  // namespace bonus_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include "bonus_fixture.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -275,3 +277,5 @@ TEST_F(BonusCrashTest, AnErrorThatIsNoCrashClearsTheScreenAndEndsWithAFailure) {
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include "bonus_fixture.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -149,3 +151,5 @@ TEST_F(BonusLevelsTest, InTheLastLevelTheShipGetsNoFasterThanOneStepAPass) {
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

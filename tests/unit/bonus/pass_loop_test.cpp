@@ -7,6 +7,8 @@
 
 #include "bonus_fixture.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -288,3 +290,5 @@ TEST_F(PassLoopTest, APadSteersBombsAndEndsTheGame) {
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

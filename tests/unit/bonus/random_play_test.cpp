@@ -8,6 +8,8 @@
 
 #include "bonus_fixture.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -112,3 +114,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomPlayTest, ::testing::Values(1u, 2u, 3u, 4u
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "bonus_fixture.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace bonus_test {
 namespace {
 
@@ -131,3 +133,5 @@ TEST(BonusRoundingTest, HalvesGoToTheEvenNeighbour) {
 
 }  // namespace
 }  // namespace bonus_test
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -147,3 +149,5 @@ TEST_F(AddGameTest, AFullCatalogueShowsTheFullBoxAfterTheConfirmationAndStoresNo
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -146,3 +148,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

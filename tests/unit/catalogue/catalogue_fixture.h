@@ -27,6 +27,8 @@
 #include "platform/headless/headless.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace catalogue_test {
 
 using test_support::CheckInFolder;
@@ -254,3 +256,5 @@ class CatalogueTest : public ::testing::Test {
 };
 
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -3,6 +3,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -88,3 +90,5 @@ TEST_F(ListCatalogueTest, ListingAgainClearsTheWorkAreaFirst) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

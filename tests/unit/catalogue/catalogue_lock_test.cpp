@@ -17,6 +17,8 @@
 #include "catalogue_fixture.h"
 #include "console/host.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -332,3 +334,5 @@ TEST(LockFileTest, OnlyThoseWhoMayWriteTheCatalogueMayOpenTheLockFile) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -92,3 +94,5 @@ TEST_F(ChooseGameTest, AnEntryThatIsNotListedStillLaunchesItsCommand) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -17,6 +17,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -271,3 +273,5 @@ TEST_F(CatalogueCrashTest, ARemovalInADirectoryThatCannotBeWrittenKeepsTheCatalo
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

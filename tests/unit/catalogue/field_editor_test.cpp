@@ -1,6 +1,8 @@
 // The field editor: typing, Backspace, the limit, extended keys, Enter and Esc.
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -126,3 +128,5 @@ TEST_F(FieldEditorScreenTest, WaitsForEachKeyAndReturnsWhenEnterArrives) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "fuzz/fuzz_catalogue_list.h"
 #include "fuzz/fuzz_dialog_keys.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -142,3 +144,5 @@ TEST(FuzzedDialogCheck, RefusesAChangeNoDialogMakes) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -5,6 +5,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -170,3 +172,5 @@ TEST_F(PadDialogTest, AHeldDownStepsOnAtTheKeyboardsPace) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -72,3 +74,5 @@ TEST_F(PadGameEndTest, AShortHoldOrTheHotkeyTurnedOffLeavesTheGameRunning) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

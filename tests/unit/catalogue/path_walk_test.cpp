@@ -17,6 +17,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -172,3 +174,5 @@ TEST_F(PathWalkTest, TheFolderFlagIsWalkedByTheStickyFolderRule) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -2,6 +2,8 @@
 // catalogue rewritten without the chosen game.
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -112,3 +114,5 @@ TEST_F(RemoveGameTest, EscInEitherFieldLeavesEverythingAsItWas) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -15,6 +15,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -353,3 +355,5 @@ TEST(HardLinkedCatalogueTest, IsListedAndLaunchedButNeverChanged) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -13,6 +13,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -226,3 +228,5 @@ TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -11,6 +11,8 @@
 
 #include "catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -309,3 +311,5 @@ TEST_F(CatalogueTest, ARemovalFromATerabyteSparseFileReadsOnlyItsData) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 
+namespace merry {
+
 namespace {
 
 class DisplayTest : public ::testing::Test {
@@ -314,3 +316,5 @@ TEST(TextScreen, CellsHoldCodeAndColoursAndClearInTheCurrentColours) {
 }
 
 }  // namespace
+
+}  // namespace merry

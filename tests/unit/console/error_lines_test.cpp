@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace merry {
+
 namespace {
 
 struct LinesCase {
@@ -48,3 +50,5 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"nothing written", "", {}}));
 
 }  // namespace
+
+}  // namespace merry

@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 std::string Trimmed(std::string row) {
@@ -157,3 +159,5 @@ TEST_F(ErrorReportTest, ClosingTheWindowDuringTheReportKeepsStatus255) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -25,6 +25,8 @@
 #include "console/platform_interface.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -534,3 +536,5 @@ TEST_F(LeftBehindTest, AQuitOnceTheShellHasEndedEndsTheWindowLeftUp) {
 }
 
 }  // namespace
+
+}  // namespace merry

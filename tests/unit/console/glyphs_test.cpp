@@ -13,6 +13,8 @@
 #include "tests/unit/catalogue/catalogue_fixture.h"
 #include "tools/psf_font.h"
 
+namespace merry {
+
 namespace {
 
 std::vector<PsfFont> LoadFonts(const char* sources) {
@@ -117,3 +119,5 @@ TEST_F(TypedNameTest, ANameWithCentYenAndGuillemetShowsThoseCharacters) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -24,6 +24,8 @@
 #include "platform/headless/headless.h"
 #include "tests/unit/catalogue/catalogue_fixture.h"
 
+namespace merry {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -629,3 +631,5 @@ TEST_F(HostTest, RealFileFailuresMapToTheirErrorNumbers) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 std::string Trimmed(std::string row) {
@@ -173,3 +175,5 @@ TEST_F(PromptLineTest, MarksTheInputPositionWithACursorInGraphicsModes) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 class MusicTest : public ::testing::Test {
@@ -167,3 +169,5 @@ INSTANTIATE_TEST_SUITE_P(CommandsOutOfRange, BadMusicTest,
                                            "L 8", "N50;", "L99999999999999"));
 
 }  // namespace
+
+}  // namespace merry

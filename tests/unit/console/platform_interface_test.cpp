@@ -6,6 +6,8 @@
 #include "console/program.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 TEST(PlatformInterface, AConsoleWithoutAPlatformRefusesToWait) {
@@ -41,3 +43,5 @@ TEST(PlatformInterface, AQuitRequestEndsTheProgramAtItsNextWait) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 #include "console/console.h"
 #include "platform/headless/headless.h"
 
+namespace merry {
+
 namespace {
 
 TEST(RandomNumber, StepsTheStateFromItsStartValue) {
@@ -72,3 +74,5 @@ TEST(SecondsSinceMidnight, IsTheHostsTimeOfDay) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -16,6 +16,8 @@
 #include "platform/headless/headless.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace {
 
 class SpeakerTest : public ::testing::Test {
@@ -296,3 +298,5 @@ INSTANTIATE_TEST_SUITE_P(
                  Repeated({kRest}, kSoundQueueSize), 1}));
 
 }  // namespace
+
+}  // namespace merry

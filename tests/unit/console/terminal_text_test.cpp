@@ -6,6 +6,8 @@
 
 #include "console/terminal_text.h"
 
+namespace merry {
+
 namespace {
 
 struct Case {
@@ -37,3 +39,5 @@ TEST(TerminalTextTest, ControlCharactersAndBrokenUtf8ShowEscaped) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+namespace merry {
+
 namespace {
 
 uint64_t FirstWakeByTicking(Console& c) {
@@ -53,3 +55,5 @@ TEST(WakePeriod, APassedDuePeriodGoesOnWaking) {
 }
 
 }  // namespace
+
+}  // namespace merry

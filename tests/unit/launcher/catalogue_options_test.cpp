@@ -11,6 +11,8 @@
 
 #include "launcher/command_line.h"
 
+namespace merry {
+
 namespace {
 
 struct CatalogueOptionCase {
@@ -155,3 +157,5 @@ TEST(CatalogueOptions, AreNoOptionsOfTheReplayRunner) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -17,6 +17,8 @@
 #include "launcher/command_line.h"
 #include "tests/support/test_folder.h"
 
+namespace merry {
+
 namespace {
 
 TEST(CommandLine, FlagsAreTakenOffBeforeTheTail) {
@@ -233,3 +235,5 @@ TEST_F(EnterFoldersTest, AUserFolderThatCannotBeMadeIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -3,6 +3,8 @@
 
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 struct TailCase {
@@ -75,3 +77,5 @@ TEST(ReadCommandTail, SkipsLeadingBlanksUpperCasesAndStopsAtReturnOrNul) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace merry {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -606,3 +608,5 @@ TEST(DesktopEntriesDebianGames, AreFoundWithTheirCommands) {
 }
 
 }  // namespace
+
+}  // namespace merry

@@ -25,6 +25,8 @@
 #include "launcher/command_line.h"
 #include "launcher/desktop_entries.h"
 
+namespace merry {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -357,3 +359,5 @@ TEST_F(EntryFilesWalk, AnImportWithoutMemoryReportsAndEnds) {
 }
 
 }  // namespace
+
+}  // namespace merry

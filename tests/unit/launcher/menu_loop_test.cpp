@@ -7,6 +7,8 @@
 
 #include "../catalogue/catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -368,3 +370,5 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, PadChoiceTest, ::testing::Values("<pad:a>", "
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

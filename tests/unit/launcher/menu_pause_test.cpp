@@ -2,6 +2,8 @@
 // the dialog it opens is on the screen the moment the key arrives.
 #include "../catalogue/catalogue_fixture.h"
 
+namespace merry {
+
 namespace catalogue_test {
 namespace {
 
@@ -64,3 +66,5 @@ TEST_F(MenuPauseTest, AKeyAlreadyWaitingIsReadWithoutAPause) {
 
 }  // namespace
 }  // namespace catalogue_test
+
+}  // namespace merry

@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 
+namespace merry {
+
 namespace {
 
 class MenuScreenTest : public ::testing::Test {
@@ -148,3 +150,5 @@ INSTANTIATE_TEST_SUITE_P(Styles, CharacterRowsTest,
                                            CharacterStyle{9, 179}, CharacterStyle{10, 15}));
 
 }  // namespace
+
+}  // namespace merry

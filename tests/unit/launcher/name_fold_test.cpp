@@ -10,6 +10,8 @@
 #include "console/code_page.h"
 #include "launcher/desktop_entry_text.h"
 
+namespace merry {
+
 namespace {
 
 struct FoldCase {
@@ -65,3 +67,5 @@ TEST(NameFold, GivesThePlainFormOfWhatThePcCharacterSetLacks) {
 }
 
 }  // namespace
+
+}  // namespace merry
