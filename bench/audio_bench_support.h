@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/audio.h"
+#include "platform/sdl/audio/audio.h"
 
 namespace merry {
 

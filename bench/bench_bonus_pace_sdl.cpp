@@ -9,7 +9,7 @@
 
 #include "bench/audio_bench_support.h"
 #include "bonus/bonus_game.h"
-#include "platform/sdl/audio.h"
+#include "platform/sdl/audio/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace merry {

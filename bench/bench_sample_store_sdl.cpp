@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/speaker_voice.h"
-#include "platform/sdl/sample_store.h"
+#include "platform/sdl/audio/sample_store.h"
 
 namespace merry {
 

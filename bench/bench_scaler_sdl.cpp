@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/scaler.h"
+#include "platform/sdl/present/scaler.h"
 
 namespace merry {
 

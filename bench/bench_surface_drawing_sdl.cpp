@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/frame.h"
-#include "platform/sdl/presenter.h"
-#include "platform/sdl/put_cover.h"
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/present/put_cover.h"
 #include "tests/support/headless_frames.h"
 
 namespace merry {

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "console/platform_interface.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/game_windows.h"
+#include "platform/sdl/audio/audio.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window/game_windows.h"
 
 namespace merry {
 

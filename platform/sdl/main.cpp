@@ -18,14 +18,14 @@
 #include "launcher/catalogue_commands.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/display_connection.h"
-#include "platform/sdl/keys.h"
-#include "platform/sdl/quit_signals.h"
+#include "platform/sdl/audio/audio.h"
+#include "platform/sdl/input/keys.h"
+#include "platform/sdl/input/window_pads.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/window_pads.h"
-#include "platform/sdl/window_state.h"
-#include "platform/sdl/window_wait.h"
+#include "platform/sdl/window/display_connection.h"
+#include "platform/sdl/window/quit_signals.h"
+#include "platform/sdl/window/window_state.h"
+#include "platform/sdl/window/window_wait.h"
 
 namespace merry {
 

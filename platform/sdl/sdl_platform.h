@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/sdl/game_windows.h"
-#include "platform/sdl/presenter.h"
-#include "platform/sdl/silent_time_base.h"
-#include "platform/sdl/window_state.h"
+#include "platform/sdl/audio/silent_time_base.h"
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/window/game_windows.h"
+#include "platform/sdl/window/window_state.h"
 
 namespace merry {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/speaker_voice.h"
-#include "platform/sdl/audio.h"
+#include "platform/sdl/audio/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace merry {

@@ -1,7 +1,7 @@
 // Gamepads on SDL's virtual joysticks: the real game controller mapping, plugging in and out,
 // the key texts of the buttons, the stick's dead zone, the arrows' repeat on a driven clock,
 // and the Back+Start hold.
-#include "platform/sdl/gamepad.h"
+#include "platform/sdl/input/gamepad.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/keys.h"
+#include "platform/sdl/input/keys.h"
 
 namespace merry {
 

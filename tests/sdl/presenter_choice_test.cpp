@@ -2,7 +2,7 @@
 // OpenGL would be a software rasterizer.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/presenter.h"
+#include "platform/sdl/present/presenter.h"
 
 namespace merry {
 

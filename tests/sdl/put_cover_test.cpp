@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/put_cover.h"
+#include "platform/sdl/present/put_cover.h"
 
 namespace merry {
 

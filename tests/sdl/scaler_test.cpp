@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/frame.h"
-#include "platform/sdl/presenter.h"
-#include "platform/sdl/scaler.h"
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/present/scaler.h"
 
 namespace merry {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/window_pads.h"
+#include "platform/sdl/input/window_pads.h"
 #include "tests/support/test_folder.h"
 
 namespace merry {

@@ -3,7 +3,7 @@
 // pad alone, pads plugged in, unplugged and side by side, and the Back+Start hold while a game
 // runs. Each test runs in a child working in a folder of its own, where the launcher finds its
 // catalogue and runs its games.
-#include "platform/sdl/window_pads.h"
+#include "platform/sdl/input/window_pads.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/window_state.h"
+#include "platform/sdl/window/window_state.h"
 
 namespace merry {
 

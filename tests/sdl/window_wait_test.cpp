@@ -1,6 +1,6 @@
 // The window thread's sleep: woken by the events other threads push (not by its own), by a pad's
 // news, and otherwise only when the pads are due; a pad pulled out never wakes it again.
-#include "platform/sdl/window_wait.h"
+#include "platform/sdl/window/window_wait.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "platform/sdl/window_pads.h"
+#include "platform/sdl/input/window_pads.h"
 
 namespace merry {
 

@@ -16,8 +16,8 @@
 #include "console/frame.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
-#include "platform/sdl/presenter.h"
-#include "platform/sdl/scaler.h"
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/present/scaler.h"
 #include "tests/support/headless_frames.h"
 #include "tests/support/test_folder.h"
 

@@ -1,0 +1,138 @@
+// Which path presents: decided from cheap clues before any OpenGL context exists, since making
+// one is where a software rasterizer spends the start-up time and the memory; then checked once
+// more on the renderer itself.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace merry {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return text;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+PresenterClues GatherClues(SDL_Window* window) {
+  PresenterClues clues;
+  clues.framebufferAcceleration = Environment(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  clues.renderDriver = Environment(SDL_HINT_RENDER_DRIVER);
+  clues.libglAlwaysSoftware = Environment("LIBGL_ALWAYS_SOFTWARE");
+  clues.galliumDriver = Environment("GALLIUM_DRIVER");
+#if defined(__linux__)
+  clues.renderNodeKnown = true;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", failed)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) clues.renderNode = true;
+  }
+#endif
+  const char* driver = SDL_GetCurrentVideoDriver();
+  clues.x11 = driver != nullptr && std::string(driver) == "x11";
+  if (clues.x11) clues.x11DirectRendering = XServerRendersDirectly(window);
+  return clues;
+}
+
+bool CreateRenderer(SdlPlatform& p) {
+  p.renderer =
+      SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  return p.renderer != nullptr;
+}
+
+// The renderer's OpenGL, asked what it runs on.
+bool RendererIsSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::string(info.name).rfind("opengl", 0) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  return name != nullptr && SoftwareGlRenderer(reinterpret_cast<const char*>(name));
+}
+
+bool OpenSurface(SdlPlatform& p) {
+  // Without this SDL would back the surface with an OpenGL texture, as costly as the renderer;
+  // a user's SDL_FRAMEBUFFER_ACCELERATION still wins over it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On an X server the pixels are put by us, so that no frame waits for the X server's answer;
+  // SDL's window surface is then never made. MERRY_SDL_WINDOW_SURFACE=1 keeps SDL's (to compare).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11" &&
+      Lower(Environment("MERRY_SDL_WINDOW_SURFACE")) != "1") {
+    p.surface.shm = OpenShmPut(p.window);
+    if (p.surface.shm != nullptr) return true;
+  }
+  return SDL_GetWindowSurface(p.window) != nullptr;
+}
+
+}  // namespace
+
+bool PathForcedByUser(const PresenterClues& clues) {
+  return !clues.framebufferAcceleration.empty() || !clues.renderDriver.empty();
+}
+
+PresentPath ChoosePresentPath(const PresenterClues& clues) {
+  const std::string acceleration = Lower(clues.framebufferAcceleration);
+  if (!acceleration.empty()) {
+    return acceleration == "0" || acceleration == "false" || acceleration == "software"
+               ? PresentPath::kSurface
+               : PresentPath::kRenderer;
+  }
+  if (!clues.renderDriver.empty()) return PresentPath::kRenderer;
+  const std::string software = Lower(clues.libglAlwaysSoftware);
+  if (!software.empty() && software != "0" && software != "false") return PresentPath::kSurface;
+  const std::string gallium = Lower(clues.galliumDriver);
+  if (gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swr") {
+    return PresentPath::kSurface;
+  }
+  if (clues.renderNodeKnown && !clues.renderNode) return PresentPath::kSurface;
+  if (clues.x11 && !clues.x11DirectRendering) return PresentPath::kSurface;
+  return PresentPath::kRenderer;
+}
+
+bool SoftwareGlRenderer(const std::string& glRenderer) {
+  const std::string name = Lower(glRenderer);
+  return Contains(name, "llvmpipe") || Contains(name, "softpipe") ||
+         Contains(name, "software rasterizer") || Contains(name, "swrast") ||
+         name.rfind("swr", 0) == 0;
+}
+
+bool CreatePresenter(SdlPlatform& p) {
+  const PresenterClues clues = GatherClues(p.window);
+  if (ChoosePresentPath(clues) == PresentPath::kRenderer && CreateRenderer(p)) {
+    if (PathForcedByUser(clues) || !RendererIsSoftwareGl(p.renderer)) {
+      p.path = PresentPath::kRenderer;
+      return true;
+    }
+    DestroyPresenter(p);  // OpenGL turned out to be software: the surface costs far less
+  }
+  if (OpenSurface(p)) {
+    p.path = PresentPath::kSurface;
+    p.surface.times.wanted = std::getenv("MERRY_PRESENT_TIMES") != nullptr;
+    return true;
+  }
+  // A video driver without a window surface of its own: the renderer is the only way.
+  p.path = PresentPath::kRenderer;
+  return p.renderer != nullptr || CreateRenderer(p);
+}
+
+}  // namespace merry
