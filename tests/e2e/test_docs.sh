@@ -7,6 +7,7 @@ source "$(dirname "$0")/lib.sh"
 ROOT=$(cd "$E2E_HERE/../.." && pwd)
 BUILD=$(dirname "$MERRY_BIN")
 cd "$ROOT"
+git rev-parse --git-dir >/dev/null 2>&1 || fail "this test reads the tracked files: run it in a git checkout"
 
 # Folders at the top (and in platform/) that hold tracked files; docs/ is the documents itself.
 folders=$(git ls-files | awk -F/ 'NF > 1 && $1 !~ /^\./ { print $1 }
