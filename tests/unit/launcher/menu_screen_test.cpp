@@ -83,23 +83,26 @@ TEST_F(MenuScreenTest, TheFrameHasItsThreeBoxesInTheirColours) {
   EXPECT_TRUE(BlackInside(11, 21, 629, 149));
 }
 
-// The key bar as it reads: the menu's three keys at the right, each its word's first letter in the
-// key colour under an underline of its own and the rest of the word in the bar's blue; and the
-// slogan along the two rows at the left, word by word up and down, each word in one colour and
-// the next word in the next one, from red up.
-TEST_F(MenuScreenTest, TheKeyBarMarksTheMenusKeysAndCarriesTheSlogan) {
+// The key bar as it reads, inside its outlines (columns 3 to 78).
+TEST_F(MenuScreenTest, TheKeyBarReadsAsTheMenusKeysAndTheSlogan) {
   Draw(0);
-  // The rows inside the outlines, columns 3 to 78.
   EXPECT_EQ(RowText(c, 21).substr(2, 76), std::string(59, ' ') + "_     _    _     ");
   EXPECT_EQ(RowText(c, 22).substr(2, 76),
             "  WHATS" + std::string(20, ' ') + "GON'A" + std::string(44, ' '));
   EXPECT_EQ(RowText(c, 23).substr(2, 76), std::string(17, ' ') + "IT" + std::string(23, ' ') +
                                               "BEEEEEE!!!!!!    Take  Add  Quit  ");
-  constexpr int kKeyColour = 4, kBarColour = 1, kUnderlineColour = 2, kSloganColour = 4;
-  constexpr int kKeysFrom = 62;
+  EXPECT_EQ(c.display.textColour, 7);
+}
 
+constexpr int kKeysFromColumn = 62;
+
+// The menu's three keys at the right of the bar: each its word's first letter in the key colour
+// under an underline of its own, the rest of the word in the bar's blue.
+TEST_F(MenuScreenTest, EachKeyIsItsWordsFirstLetterUnderlinedInTheKeyColour) {
+  Draw(0);
+  constexpr int kKeyColour = 4, kBarColour = 1, kUnderlineColour = 2;
   std::vector<int> keyColumns, underlined;
-  for (const Word& word : Words(23, kKeysFrom)) {
+  for (const Word& word : Words(23, kKeysFromColumn)) {
     keyColumns.push_back(word.column);
     EXPECT_EQ(InkOf(23, word.column), kKeyColour) << word.text;
     for (int n = 1; n < static_cast<int>(word.text.size()); ++n) {
@@ -115,12 +118,17 @@ TEST_F(MenuScreenTest, TheKeyBarMarksTheMenusKeysAndCarriesTheSlogan) {
   }
   EXPECT_EQ(underlined, keyColumns) << "an underline under each key's letter and nowhere else";
   EXPECT_EQ(keyColumns.size(), 3u);
+}
 
-  // The slogan's words in the order of their columns, whichever row each stands on.
-  std::vector<std::pair<Word, int>> slogan;
+// The slogan along the two rows at the left of the keys: word by word up and down, each word in
+// one colour and the next word in the next one, from red up.
+TEST_F(MenuScreenTest, TheSloganGoesUpAndDownInRisingColours) {
+  Draw(0);
+  constexpr int kFirstColour = 4;
+  std::vector<std::pair<Word, int>> slogan;  // each word with its row, in the order of columns
   for (const int row : {22, 23}) {
     for (const Word& word : Words(row, 3)) {
-      if (word.column < kKeysFrom) slogan.emplace_back(word, row);
+      if (word.column < kKeysFromColumn) slogan.emplace_back(word, row);
     }
   }
   std::sort(slogan.begin(), slogan.end(),
@@ -129,13 +137,12 @@ TEST_F(MenuScreenTest, TheKeyBarMarksTheMenusKeysAndCarriesTheSlogan) {
   for (size_t n = 0; n < slogan.size(); ++n) {
     const auto& [word, row] = slogan[n];
     read += (n > 0 ? " " : "") + word.text;
-    EXPECT_EQ(row, n % 2 == 0 ? 22 : 23) << word.text << ": the words go up and down";
+    EXPECT_EQ(row, n % 2 == 0 ? 22 : 23) << word.text;
     for (int at = 0; at < static_cast<int>(word.text.size()); ++at) {
-      EXPECT_EQ(InkOf(row, word.column + at), kSloganColour + static_cast<int>(n)) << word.text;
+      EXPECT_EQ(InkOf(row, word.column + at), kFirstColour + static_cast<int>(n)) << word.text;
     }
   }
   EXPECT_EQ(read, "WHATS IT GON'A BEEEEEE!!!!!!");
-  EXPECT_EQ(c.display.textColour, 7);
 }
 
 TEST_F(MenuScreenTest, WithoutAStyleTheScreenIsBlackBehindTheFrame) {
