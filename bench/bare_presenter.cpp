@@ -11,6 +11,36 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+enum class Wait { kDue, kKey, kQuit };
+
+// Waits in the event queue, as a window program does, until the frame's moment `due` (in
+// performance counter ticks since `start`) or a key press, which is shown at once.
+Wait WaitForFrame(Uint64 start, Uint64 due, double ticks_per_s) {
+  for (;;) {
+    const Uint64 now = SDL_GetPerformanceCounter() - start;
+    if (now >= due) return Wait::kDue;
+    SDL_Event event;
+    const int wait_ms = static_cast<int>(static_cast<double>(due - now) * 1000.0 / ticks_per_s);
+    if (!SDL_WaitEventTimeout(&event, wait_ms > 0 ? wait_ms : 1)) continue;
+    if (event.type == SDL_QUIT) return Wait::kQuit;
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) return Wait::kKey;
+  }
+}
+
+// Stripes that move a row a frame, and the box white or black.
+void DrawFrame(std::vector<uint32_t>& pixels, uint64_t frame, bool boxLit) {
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (frame + i / 640) % 16 < 8 ? 0x0000AAu : 0x55FF55u;
+  }
+  for (int y = 168; y < 176; ++y) {
+    std::fill_n(&pixels[static_cast<size_t>(y * 640 + 65)], 75, boxLit ? 0xFFFFFFu : 0u);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const double rate_fps = argc > 1 ? std::atof(argv[1]) : 30.0;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 12.0;
@@ -41,31 +71,12 @@ int main(int argc, char** argv) {
   const Uint64 start = SDL_GetPerformanceCounter();
   const double ticks_per_s = static_cast<double>(SDL_GetPerformanceFrequency());
   for (uint64_t frame = 0;; ++frame) {
-    // The frame's moment; the program waits for it in the event queue, as a window program does.
     const auto due = static_cast<Uint64>(static_cast<double>(frame) / rate_fps * ticks_per_s);
     if (static_cast<double>(due) / ticks_per_s >= seconds) break;
-    for (;;) {
-      const Uint64 now = SDL_GetPerformanceCounter() - start;
-      if (now >= due) break;
-      SDL_Event event;
-      const int wait_ms = static_cast<int>(static_cast<double>(due - now) * 1000.0 / ticks_per_s);
-      if (!SDL_WaitEventTimeout(&event, wait_ms > 0 ? wait_ms : 1)) continue;
-      if (event.type == SDL_QUIT) {
-        frame = UINT64_MAX - 1;
-        break;
-      }
-      if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-        boxLit = !boxLit;
-        break;  // shown now
-      }
-    }
-    if (frame == UINT64_MAX - 1) break;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      pixels[i] = (frame + i / 640) % 16 < 8 ? 0x0000AAu : 0x55FF55u;
-    }
-    for (int y = 168; y < 176; ++y) {
-      std::fill_n(&pixels[static_cast<size_t>(y * 640 + 65)], 75, boxLit ? 0xFFFFFFu : 0u);
-    }
+    const Wait waited = WaitForFrame(start, due, ticks_per_s);
+    if (waited == Wait::kQuit) break;
+    if (waited == Wait::kKey) boxLit = !boxLit;
+    DrawFrame(pixels, frame, boxLit);
     SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 4);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);

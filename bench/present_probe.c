@@ -9,8 +9,8 @@
  * own presenting). A reader may, rarely, see a number half rewritten. With MERRY_PROBE_RECT=X,Y,W,H
  * (a rectangle of a 640x200 frame shown as the largest 4:3 rectangle of the window), every present
  * at which that rectangle turns from all black to not all black or back appends "<time> <0|1>" to
- * the file MERRY_PROBE_LOG. */
-#define _GNU_SOURCE
+ * the file MERRY_PROBE_LOG. Built with _GNU_SOURCE (bench/CMakeLists.txt), for dlsym's RTLD_NEXT.
+ */
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>

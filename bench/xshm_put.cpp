@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   const GC gc = XCreateGC(display, window, 0, nullptr);
 
   XShmSegmentInfo segment{};
-  XImage* image =
-      XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment, kWidth, kHeight);
+  XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                  &segment, kWidth, kHeight);
   if (image == nullptr || image->bits_per_pixel != 32) {
     std::fprintf(stderr, "xshm_put: needs a 32-bit visual\n");
     return 1;

@@ -4,6 +4,7 @@
 # count) over SECONDS_RUN seconds (60 unless set), as a share of one core. Under openbox in its own
 # Xvfb; BUILD=dir picks the build.
 source "$(dirname "$0")/lib_bench_wm.sh" bench_background_game
+source "$(dirname "$0")/lib_cpu_sums.sh"
 seconds=${SECONDS_RUN:-60}
 mkdir -p "$work/run"
 printf '%-30s%-30s' "Background" "xmessage -name gbench bench &" >"$work/run/MERRYMKR.DAT"
@@ -24,7 +25,6 @@ done
 [ -n "$game" ] || { echo "bench_background_game: the game's window did not appear" >&2; exit 1; }
 sleep 2  # the shell has ended long since: the launcher looks at the game's windows now
 [ -z "$(visible_window)" ] || { echo "bench_background_game: the menu came back" >&2; exit 1; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
 c0=$(cpu_ns "$merry_pid")
 t0=$(now_ns)
 sleep "$seconds"

@@ -15,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib_xvfb.sh
+source scripts/lib_cpu_sums.sh
 build=$(readlink -f "${BUILD:-build}")
 merry="$build/merry20"
 [ -x "$merry" ] || { echo "bench_idle: no $merry (build first)" >&2; exit 1; }
@@ -37,14 +38,13 @@ if [ -z "${DISPLAY:-}" ]; then
   start_bench_xvfb bench_idle
 fi
 
-# The probe that notes presents, and the bare presenter, built here from bench/.
-# shellcheck disable=SC2046  # pkg-config gives one word per flag
-cc -O2 -shared -fPIC -o "$work/present_probe.so" bench/present_probe.c $(pkg-config --cflags sdl2) -ldl
-# shellcheck disable=SC2046  # pkg-config gives one word per flag
-c++ -O2 -std=c++20 -o "$work/bare_presenter" bench/bare_presenter.cpp $(pkg-config --cflags --libs sdl2)
-c++ -O2 -std=c++20 -o "$work/xshm_put" bench/xshm_put.cpp -lXext -lX11
-c++ -O2 -std=c++20 -o "$work/wake_floor" bench/wake_floor.cpp -pthread
-export LD_PRELOAD="$work/present_probe.so"
+# The probe that notes presents, the bare presenter and the floors, built with the launcher
+# (bench/CMakeLists.txt).
+for program in present_probe.so bare_presenter xshm_put wake_floor; do
+  [ -e "$build/bench/$program" ] ||
+    { echo "bench_idle: no $build/bench/$program (build first)" >&2; exit 1; }
+done
+export LD_PRELOAD="$build/bench/present_probe.so"
 # The key bar's stretch that the choose dialog's prompt inks and the menu leaves black; the bare
 # presenter flips the same stretch on every key.
 export MERRY_PROBE_RECT=72,169,60,6
@@ -64,14 +64,6 @@ thread_ticks() {
   done 2>/dev/null
 }
 
-# Voluntary context switches of all the threads of a process: each is a thread going to sleep,
-# so as many wake-ups.
-voluntary_switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
-}
-# Nanoseconds on a CPU of all the threads of a process (the scheduler's own count: the clock
-# ticks of /proc/PID/stat are too coarse for a fraction of a per cent).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
 xserver_ns() { if [ -n "$xvfb" ]; then cpu_ns "$xvfb"; else echo 0; fi; }
 
 # One window of `seconds`: "cpu_s xserver_s switches frames"; the CPU by kind of thread goes to
@@ -168,7 +160,7 @@ measure_resting bonus BONUS
 
 # ---- The floor: XShm puts of a whole 960x720 image at the menu's and the bonus game's rates.
 measure_put() {  # name fps changing|still
-  "$work/xshm_put" "$2" 60 "$3" &
+  "$build/bench/xshm_put" "$2" 60 "$3" &
   local put_pid=$!
   pids+=("$put_pid")
   sleep 2
@@ -177,7 +169,7 @@ measure_put() {  # name fps changing|still
   wait "$put_pid" 2>/dev/null || true
 }
 # ---- What waking alone costs: two threads woken once a frame each, drawing nothing.
-"$work/wake_floor" "${fps[menu]}" 60 &
+"$build/bench/wake_floor" "${fps[menu]}" 60 &
 floor_pid=$!
 pids+=("$floor_pid")
 sleep 1
@@ -251,7 +243,7 @@ wait "$merry_pid" || true
 bare_probe="$work/bare.probe"
 bare_log="$work/bare.log"
 start=$(now_ns)
-MERRY_PRESENT_PROBE="$bare_probe" MERRY_PROBE_LOG="$bare_log" "$work/bare_presenter" "${fps[menu]}" 60 &
+MERRY_PRESENT_PROBE="$bare_probe" MERRY_PROBE_LOG="$bare_log" "$build/bench/bare_presenter" "${fps[menu]}" 60 &
 bare_pid=$!
 pids+=("$bare_pid")
 wait_probe "$bare_probe"

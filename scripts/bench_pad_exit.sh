@@ -6,17 +6,16 @@
 # seconds (10) at the idle menu and while a game runs, with the pad and with none. BUILD=dir picks
 # the build.
 source "$(dirname "$0")/lib_bench_wm.sh" bench_pad_exit
+source "$(dirname "$0")/lib_cpu_sums.sh"
 rounds=${ROUNDS:-10}
 window=${WINDOW:-10}
 
-# CPU nanoseconds of all the launcher's threads so far.
-cpu_ns() { cat /proc/"$merry_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 # The share of a core (in per cent) the launcher used over the measuring window.
 cpu_share() {
   local before after
-  before=$(cpu_ns)
+  before=$(cpu_ns "$merry_pid")
   sleep "$window"
-  after=$(cpu_ns)
+  after=$(cpu_ns "$merry_pid")
   awk -v d=$((after - before)) -v w="$window" 'BEGIN { printf "%.3f", d / (w * 1e9) * 100 }'
 }
 choose_game() {

@@ -1,7 +1,10 @@
 // The still menu screen: the backgrounds, the frame and the captions, probed at their pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "launcher/launcher.h"
@@ -34,6 +37,26 @@ class MenuScreenTest : public ::testing::Test {
   std::string Text(int row, int column, size_t length) {
     return RowText(c, row).substr(static_cast<size_t>(column - 1), length);
   }
+  // The words of a row from `fromColumn` to the last column inside the frame's outlines (78),
+  // each with the column it starts at.
+  struct Word {
+    int column;
+    std::string text;
+  };
+  std::vector<Word> Words(int row, int fromColumn) {
+    const std::string text = RowText(c, row).substr(0, 78);
+    std::vector<Word> words;
+    for (size_t at = static_cast<size_t>(fromColumn - 1); at < text.size();) {
+      if (text[at] == ' ') {
+        ++at;
+        continue;
+      }
+      const size_t end = std::min(text.find(' ', at), text.size());
+      words.push_back({static_cast<int>(at) + 1, text.substr(at, end - at)});
+      at = end;
+    }
+    return words;
+  }
   // The attribute of the first inked pixel of a cell, 0 if none.
   int InkOf(int row, int column) {
     for (int y = 0; y < 8; ++y) {
@@ -62,29 +85,66 @@ TEST_F(MenuScreenTest, TheFrameHasItsThreeBoxesInTheirColours) {
   EXPECT_TRUE(BlackInside(11, 21, 629, 149));
 }
 
-TEST_F(MenuScreenTest, TheCaptionsStandAtTheirCellsInTheirColours) {
+// The key bar as it reads, inside its outlines (columns 3 to 78).
+TEST_F(MenuScreenTest, TheKeyBarReadsAsTheMenusKeysAndTheSlogan) {
   Draw(0);
-  struct {
-    int row, column, colour;
-    const char* text;
-  } const captions[] = {
-      {21, 62, 2, "_     _    _"},
-      {23, 62, 4, "T"},
-      {23, 63, 1, "ake"},
-      {23, 68, 4, "A"},
-      {23, 69, 1, "dd"},
-      {23, 73, 4, "Q"},
-      {23, 74, 1, "uit"},
-      {22, 5, 4, "WHATS"},
-      {23, 20, 5, "IT"},
-      {22, 30, 6, "GON'A"},
-      {23, 45, 7, "BEEEEEE!!!!!!"},
-  };
-  for (const auto& caption : captions) {
-    EXPECT_EQ(Text(caption.row, caption.column, std::string(caption.text).size()), caption.text);
-    EXPECT_EQ(InkOf(caption.row, caption.column), caption.colour) << caption.text;
-  }
+  EXPECT_EQ(RowText(c, 21).substr(2, 76), std::string(59, ' ') + "_     _    _     ");
+  EXPECT_EQ(RowText(c, 22).substr(2, 76),
+            "  WHATS" + std::string(20, ' ') + "GON'A" + std::string(44, ' '));
+  EXPECT_EQ(RowText(c, 23).substr(2, 76), std::string(17, ' ') + "IT" + std::string(23, ' ') +
+                                              "BEEEEEE!!!!!!    Take  Add  Quit  ");
   EXPECT_EQ(c.display.textColour, 7);
+}
+
+constexpr int kKeysFromColumn = 62;
+
+// The menu's three keys at the right of the bar: each its word's first letter in the key colour
+// under an underline of its own, the rest of the word in the bar's blue.
+TEST_F(MenuScreenTest, EachKeyIsItsWordsFirstLetterUnderlinedInTheKeyColour) {
+  Draw(0);
+  constexpr int kKeyColour = 4, kBarColour = 1, kUnderlineColour = 2;
+  std::vector<int> keyColumns, underlined;
+  for (const Word& word : Words(23, kKeysFromColumn)) {
+    keyColumns.push_back(word.column);
+    EXPECT_EQ(InkOf(23, word.column), kKeyColour) << word.text;
+    for (int n = 1; n < static_cast<int>(word.text.size()); ++n) {
+      EXPECT_EQ(InkOf(23, word.column + n), kBarColour) << word.text;
+    }
+  }
+  for (const Word& word : Words(21, 3)) {
+    for (int n = 0; n < static_cast<int>(word.text.size()); ++n) {
+      if (word.text[static_cast<size_t>(n)] != '_') continue;
+      underlined.push_back(word.column + n);
+      EXPECT_EQ(InkOf(21, word.column + n), kUnderlineColour);
+    }
+  }
+  EXPECT_EQ(underlined, keyColumns) << "an underline under each key's letter and nowhere else";
+  EXPECT_EQ(keyColumns.size(), 3u);
+}
+
+// The slogan along the two rows at the left of the keys: word by word up and down, each word in
+// one colour and the next word in the next one, from red up.
+TEST_F(MenuScreenTest, TheSloganGoesUpAndDownInRisingColours) {
+  Draw(0);
+  constexpr int kFirstColour = 4;
+  std::vector<std::pair<Word, int>> slogan;  // each word with its row, in the order of columns
+  for (const int row : {22, 23}) {
+    for (const Word& word : Words(row, 3)) {
+      if (word.column < kKeysFromColumn) slogan.emplace_back(word, row);
+    }
+  }
+  std::sort(slogan.begin(), slogan.end(),
+            [](const auto& a, const auto& b) { return a.first.column < b.first.column; });
+  std::string read;
+  for (size_t n = 0; n < slogan.size(); ++n) {
+    const auto& [word, row] = slogan[n];
+    read += (n > 0 ? " " : "") + word.text;
+    EXPECT_EQ(row, n % 2 == 0 ? 22 : 23) << word.text;
+    for (int at = 0; at < static_cast<int>(word.text.size()); ++at) {
+      EXPECT_EQ(InkOf(row, word.column + at), kFirstColour + static_cast<int>(n)) << word.text;
+    }
+  }
+  EXPECT_EQ(read, "WHATS IT GON'A BEEEEEE!!!!!!");
 }
 
 TEST_F(MenuScreenTest, WithoutAStyleTheScreenIsBlackBehindTheFrame) {
