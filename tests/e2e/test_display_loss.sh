@@ -11,13 +11,16 @@ write_twelve_games "$E2E_DIR/catalogue"
 RUNS=${RUNS:-50}
 
 # Ends this run's X server by its PID: a crash (SIGKILL, which leaves its lock file for us to
-# remove) or an orderly shutdown (SIGTERM).
+# remove) or an orderly shutdown (SIGTERM). A server of a test beside this one may take the
+# display number as soon as ours has gone: its lock file names it, and then both files are its.
 kill_x() {
-  local signal=$1 display=${DISPLAY#:}
+  local signal=$1 display=${DISPLAY#:} killed=$XVFB_PID
   kill "-$signal" "$XVFB_PID"
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
-  rm -f "/tmp/.X${display}-lock" "/tmp/.X11-unix/X${display}"
+  if [ "$(tr -d ' \n' <"/tmp/.X${display}-lock" 2>/dev/null)" = "$killed" ]; then
+    rm -f "/tmp/.X${display}-lock" "/tmp/.X11-unix/X${display}"
+  fi
 }
 
 for ((run = 0; run < RUNS; run++)); do
@@ -38,14 +41,13 @@ for ((run = 0; run < RUNS; run++)); do
       ;;
     bonus) press "$win" space ;;
   esac
-  sleep "0.$((RANDOM % 90 + 5))"
+  sleep "0.$((RANDOM % 90 + 5))"   # the random moment of the loss
   signal=KILL
   ((run % 2)) && signal=TERM
   kill_x "$signal"
   [ -z "$typing" ] || wait "$typing" 2>/dev/null || true
   status=0
-  for _ in $(seq 100); do kill -0 "$MERRY_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$MERRY_PID" 2>/dev/null && fail "run $run ($scene, SIG$signal): the launcher did not end"
+  waits_for 5 ended "$MERRY_PID" || fail "run $run ($scene, SIG$signal): the launcher did not end"
   wait "$MERRY_PID" || status=$?
   MERRY_PID=""
   [ "$status" -eq 1 ] || fail "run $run ($scene, SIG$signal): exit status $status, expected 1"
@@ -55,8 +57,6 @@ for ((run = 0; run < RUNS; run++)); do
   cmp -s "$CATALOGUE" "$E2E_DIR/catalogue" || fail "run $run ($scene): the catalogue changed"
 done
 
-# Processes of group $1 that still run (a zombie waiting for its reaper does not).
-group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
 GAME_RUNS=${GAME_RUNS:-10}
 # shellcheck disable=SC2016  # the game's $$, expanded when it runs
 printf '%-30s%-30s%-30s%-30s' "Sleeper" 'echo $$>g;sleep 300' \
@@ -69,10 +69,10 @@ for ((run = 0; run < GAME_RUNS; run++)); do
   choose_game "$win" $((run % 2 + 1))
   wait_for_file "$E2E_DIR/work/g"
   group=$(cat "$E2E_DIR/work/g")
-  sleep "0.$((RANDOM % 50 + 5))"
+  sleep "0.$((RANDOM % 50 + 5))"   # the random moment of the loss
   kill_x KILL
-  for _ in $(seq 150); do kill -0 "$MERRY_PID" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$MERRY_PID" 2>/dev/null && fail "game run $run: the launcher did not end"
+  # The game is ended first: SIGKILL 3 s after SIGHUP for the one that ignores it.
+  waits_for 7.5 ended "$MERRY_PID" || fail "game run $run: the launcher did not end"
   left=no
   group_alive "$group" && left=yes
   status=0

@@ -18,6 +18,8 @@ wait_not_black "$shot" 4 100 640 200
 choose_game_for_notice "$win" 1 "$shot" "the failure"
 win=$NOTICE_WIN
 # Rows of 8 pixels: the notice, the game's line, the prompt, then nothing.
+prompted() { screenshot "$shot"; [ "$(frame_region_max "$shot" 0 16 640 8 640 200)" -gt 100 ]; }
+waits_for 5 prompted || true
 for row in 0 1 2; do
   [ "$(frame_region_max "$shot" 0 $((row * 8)) 640 8 640 200)" -gt 100 ] ||
     fail "row $((row + 1)) of the notice is empty"
@@ -31,7 +33,6 @@ wait_not_black "$shot" 4 100 640 200
 # Failed after three seconds, and ended with 0: the menu comes back by itself.
 for game in 2 3; do
   choose_game "$win" $game
-  sleep 0.5
   win=$(merry_window)
   wait_not_black "$shot" 4 100 640 200
 done

@@ -28,7 +28,7 @@ for ((round = 0; round < ROUNDS; round++)); do
   mkfifo "$E2E_DIR/typed"
   # shellcheck disable=SC2016  # expanded by the interactive shell
   (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    exec python3 "$E2E_HERE/terminal.py" "$E2E_DIR/shown" "$E2E_DIR/typed" \
+    exec "$E2E_PYTHON" "$E2E_HERE/terminal.py" "$E2E_DIR/shown" "$E2E_DIR/typed" \
     bash --norc --noprofile -i -c '"$0" 2 2>>"$1" & echo $! >merrypid; wait $!; echo $? >status' \
     "$MERRY_BIN" "$E2E_DIR/merry.err") &
   terminal=$!
