@@ -30,7 +30,7 @@ settled_geometry() {
       same=0
     fi
     last=$now
-    sleep 0.15
+    sleep 0.15   # the pace of the looks for a window that holds still
   done
   echo "moving:$now"
 }
