@@ -302,7 +302,7 @@ press_last() {
 # that follow may go to the window at once: the launcher keeps what is typed ahead.
 watch_window_goes() {
   local watch="$E2E_DIR/window-goes.$BASHPID.$1"   # rounds side by side may share window ids
-  "$E2E_PYTHON" "$E2E_HERE/window_gone.py" "$1" 60 >"$watch" 2>&1 &
+  "$E2E_PYTHON" "$E2E_HERE/window_gone.py" "$1" 30 >"$watch" 2>&1 &
   GONE_WATCH=$!
   wait_until 15 "cannot watch the window $1: $(cat "$watch")" has_line "$watch" watching
 }
@@ -312,16 +312,21 @@ wait_window_gone() {
   wait "$GONE_WATCH" || fail "the launcher's window did not go after $1"
 }
 
-# Chooses game $2 in window $1 from the menu: any key, the number, yes; returns once the window
-# has gone for the game, so that the window found next is the one of the launcher that comes
-# back.
-choose_game() {
-  watch_window_goes "$1"
+# Types the choice of game $2 into window $1 from the menu: any key, the number, yes.
+type_choice() {
   press "$1" space
   type_text "$1" "$2"
   press "$1" Return
   type_text "$1" "y"
   press_last "$1" Return
+}
+
+# Chooses game $2 in window $1 from the menu; returns once the window has gone for the game
+# (hidden while it runs, or at the latest when the launcher starts itself again after it), so
+# that the window found next is the one of the launcher that comes back.
+choose_game() {
+  watch_window_goes "$1"
+  type_choice "$@"
   wait_window_gone "game $2 was chosen"
 }
 
@@ -333,9 +338,10 @@ shows_notice() {
 
 # Chooses game $2 in the launcher's window $1 from a menu of style 2 (drawn where the text screen
 # is black) and waits until a notice's text screen is up, in the screenshot $3; the launcher's
-# window is then NOTICE_WIN. $4 names what the notice is about.
+# window is then NOTICE_WIN. $4 names what the notice is about. The window need not go first: a
+# game that ends at once may end before the window was hidden for it.
 choose_game_for_notice() {
-  choose_game "$1" "$2"
+  type_choice "$1" "$2"
   wait_until 15 "no text screen after $4" shows_notice "$3"
   # shellcheck disable=SC2034  # read by the tests
   NOTICE_WIN=$(merry_window)
