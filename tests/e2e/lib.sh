@@ -312,14 +312,6 @@ wait_window_gone() {
   wait "$GONE_WATCH" || fail "the launcher's window did not go after $1"
 }
 
-# Presses the key $2 that makes window $1 go (press_last) and waits until it has gone: $3 says
-# what the key was for.
-press_last_until_gone() {
-  watch_window_goes "$1"
-  press_last "$1" "$2"
-  wait_window_gone "$3"
-}
-
 # Types the choice of game $2 into window $1 from the menu: any key, the number, yes.
 type_choice() {
   press "$1" space

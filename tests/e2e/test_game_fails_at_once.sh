@@ -26,9 +26,11 @@ for row in 0 1 2; do
 done
 [ "$(frame_region_max "$shot" 0 24 640 8 640 200)" -lt 50 ] || fail "the notice has a fourth row"
 grep -qx "no ROMs found" "$E2E_DIR/merry.err" || fail "the game's line is not in the launcher's log"
-press_last_until_gone "$win" space "the key on the notice"   # the launcher starts again
-win=$(merry_window)
+press_last "$win" space
+# The menu once drawn (the notice's text screen is black there), then its window: the notice's
+# may stay shown a moment while the launcher starts again.
 wait_not_black "$shot" 4 100 640 200
+win=$(merry_window)
 
 # Failed after three seconds, and ended with 0: the menu comes back by itself.
 for game in 2 3; do
