@@ -10,6 +10,20 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 MERRY_BIN=$(readlink -f "${1:?usage: test_x.sh path/to/merry20}")
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/merry-e2e.XXXXXX")
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_NAME=$(basename "$0" .sh)
+# Debian's python3 (the one scripts/install-deps.sh installs) before any other on the search
+# path: the helpers run it hundreds of times a test, and a version manager's shim in front of it
+# costs a third of a second each time. The helpers need its standard library only.
+E2E_PYTHON=$(command -v /usr/bin/python3 || command -v python3)
+
+# Tests run side by side: each has a home and XDG folders of its own, so that no two window
+# managers share a log or a session folder and nothing a test writes there meets another's.
+# Whatever the test starts carries MERRY_E2E_RUN, by which own_pids tells its processes from
+# those of the tests beside it.
+export HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/home/.config"
+export XDG_CACHE_HOME="$E2E_DIR/home/.cache" XDG_DATA_HOME="$E2E_DIR/home/.local/share"
+export XDG_STATE_HOME="$E2E_DIR/home/.local/state" MERRY_E2E_RUN="$E2E_DIR"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 REFERENCE="$E2E_HERE/reference"
 source "$E2E_HERE/games.sh"
 source "$E2E_HERE/../../scripts/lib_xvfb.sh"
@@ -34,6 +48,64 @@ fail() {
   echo "FAIL: $*" >&2
   [ -f "$E2E_DIR/merry.err" ] && sed 's/^/  merry20: /' "$E2E_DIR/merry.err" >&2
   exit 1
+}
+
+# Microseconds since the epoch.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# The seconds $1 (as 2 or 1.5) in microseconds.
+seconds_us() {
+  local whole=${1%%.*} fraction=""
+  [[ "$1" == *.* ]] && fraction=${1#*.}
+  fraction="${fraction}000000"
+  echo $((${whole:-0} * 1000000 + 10#${fraction:0:6}))
+}
+
+# waits_for SECONDS COMMAND...: true as soon as COMMAND succeeds (tried every 50 ms), false when
+# it has not within SECONDS. The deadline is of time, not of tries: a loaded machine makes each
+# try slower, never the wait shorter.
+waits_for() {
+  local deadline=$(($(now_us) + $(seconds_us "$1")))
+  shift
+  until "$@"; do
+    [ "$(now_us)" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# wait_until SECONDS WHAT COMMAND...: waits_for, failing the test with WHAT at the deadline.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  waits_for "$seconds" "$@" || fail "$what (waited $seconds s)"
+}
+
+# The processes of this test that pgrep finds with the arguments given, one a line: among the
+# tests running beside it another may run the same command.
+own_pids() {
+  local pid
+  for pid in $(pgrep "$@" || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "MERRY_E2E_RUN=$E2E_DIR" &&
+      echo "$pid"
+  done
+  return 0
+}
+
+# Whether this test runs a process whose command line is exactly $1.
+has_own_process() { [ -n "$(own_pids -x -f "$1")" ]; }
+# The process id of this test's process whose command line is exactly $1, once there is one.
+own_pid_of() {
+  wait_until 10 "no process \"$1\"" has_own_process "$1"
+  own_pids -x -f "$1" | head -n 1
+}
+
+# Processes of group $1 that still run (a zombie waiting for its reaper does not).
+group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+
+# Whether the file $1 has the whole line $2.
+has_line() { grep -qxF -- "$2" "$1" 2>/dev/null; }
+# Waits up to $3 seconds (10 unless given) until the file $1 has the whole line $2.
+wait_for_line() {
+  wait_until "${3:-10}" "$(basename "$1") never said: $2" has_line "$1" "$2"
 }
 
 # Starts the test's own Xvfb on a display it picks itself.
@@ -82,12 +154,25 @@ start_merry_in() {
   echo $! >"$dir/pid"
 }
 
-# Starts a window manager (openbox, or the one $1 names), for what only a window manager does
-# (full screen).
+# Whether the window manager WM_PID runs and manages the display: the root window names its
+# check window, which names itself (a window manager that has gone leaves the root's name of a
+# window that no longer exists).
+wm_manages() {
+  local check
+  kill -0 "$WM_PID" 2>/dev/null || { sed 's/^/  wm: /' "$WM_LOG" >&2; fail "the window manager has ended"; }
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+  [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$check"
+}
+wait_wm() { wait_until 20 "the window manager did not take the display" wm_manages; }
+
+# Starts a window manager (openbox, or the one $1 names, with the arguments that follow), for
+# what only a window manager does (full screen), and waits until it manages the display. Its
+# messages go to WM_LOG, a file of each window manager's own.
 start_wm() {
-  "${1:-openbox}" >"$E2E_DIR/wm.log" 2>&1 &
+  WM_LOG="$E2E_DIR/wm-${1:-openbox}.log"
+  "${1:-openbox}" "${@:2}" >"$WM_LOG" 2>&1 &
   WM_PID=$!
-  sleep 0.5
+  wait_wm
 }
 
 # Starts the launcher in directory $E2E_DIR/work with the given arguments, sound to the dummy
@@ -101,14 +186,18 @@ start_merry() {
   MERRY_PID=$!
 }
 
+# Whether the launcher's window is shown; its id goes to SHOWN_WINDOW.
+merry_shown() {
+  SHOWN_WINDOW=$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true)
+  [ -n "$SHOWN_WINDOW" ]
+}
+
 # The launcher's window id, once it is mapped.
 merry_window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
+  if waits_for 20 merry_shown; then
+    echo "$SHOWN_WINDOW"
+    return 0
+  fi
   if kill -0 "$MERRY_PID" 2>/dev/null; then
     echo "  the launcher runs; windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' ',')" >&2
   else
@@ -117,22 +206,26 @@ merry_window() {
   fail "the launcher's window did not appear"
 }
 
+# Whether the process $1 has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 # Waits for the launcher to end and checks its exit status.
 expect_exit() {
-  local want=$1 status=0 waited=0
-  while kill -0 "$MERRY_PID" 2>/dev/null; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ $waited -gt 150 ] && fail "the launcher did not end"
-  done
+  local want=$1 status=0
+  wait_until 15 "the launcher did not end" ended "$MERRY_PID"
   wait "$MERRY_PID" || status=$?
   MERRY_PID=""
   [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
 }
 
-# Screenshot of the window into $1 (PNG).
+# Screenshot of the window into $1 (PNG). The window found may go before it is read (a game
+# starts, the launcher starts itself again): then the window shown next is taken.
 screenshot() {
-  import -window "$(merry_window)" "$1" 2>/dev/null || fail "cannot take a screenshot"
+  local _
+  for _ in 1 2 3; do
+    import -window "$(merry_window)" "$1" 2>/dev/null && return 0
+  done
+  fail "cannot take a screenshot"
 }
 
 # The colour (#RRGGBB) of the screenshot $1 at the frame pixel ($2,$3) of a WxH frame ($4 $5),
@@ -154,25 +247,23 @@ expect_colour() {
   [ "${got^^}" = "${6^^}" ] || fail "colour at ($2,$3) is $got, expected $6"
 }
 
+# Whether a new screenshot $1 shows colour $6 at frame pixel ($2,$3) of a $4 x $5 frame.
+shows_colour() {
+  screenshot "$1"
+  [ "$(frame_colour "$1" "$2" "$3" "$4" "$5" | tr a-f A-F)" = "$(echo "$6" | tr a-f A-F)" ]
+}
+
 # Waits until the screenshot shows colour $6 at frame pixel ($2,$3) (the screen is still being
 # built, or a key is being answered).
 wait_colour() {
-  for _ in $(seq 50); do
-    screenshot "$1"
-    [ "$(frame_colour "$1" "$2" "$3" "$4" "$5" | tr a-f A-F)" = "$(echo "$6" | tr a-f A-F)" ] && return 0
-    sleep 0.2
-  done
-  expect_colour "$@"
+  waits_for 15 shows_colour "$@" || expect_colour "$@"
 }
 
+# Whether a new screenshot $1 shows something other than black at frame pixel ($2,$3).
+shows_not_black() { ! shows_colour "$@" "#000000"; }
 # Waits until the screenshot shows something other than black at frame pixel ($2,$3).
 wait_not_black() {
-  for _ in $(seq 50); do
-    screenshot "$1"
-    [ "$(frame_colour "$1" "$2" "$3" "$4" "$5")" != "#000000" ] && return 0
-    sleep 0.2
-  done
-  fail "nothing is shown at ($2,$3)"
+  wait_until 15 "nothing is shown at ($2,$3)" shows_not_black "$@"
 }
 
 # The brightest grey level (0-255) of the frame rectangle (x, y, w, h) of a FW x FH frame in the
@@ -206,35 +297,58 @@ press_last() {
   xdotool keyup "$2"
 }
 
-# Chooses game $2 in window $1 from the menu: any key, the number, yes. The window goes as the
-# game starts.
-choose_game() {
+# watch_window_goes WIN: from now on, the moment window WIN leaves the screen (unmapped or
+# destroyed) is noted, however short its absence; wait_window_gone then waits for it. The keys
+# that follow may go to the window at once: the launcher keeps what is typed ahead.
+watch_window_goes() {
+  local watch="$E2E_DIR/window-goes.$BASHPID.$1"   # rounds side by side may share window ids
+  "$E2E_PYTHON" "$E2E_HERE/window_gone.py" "$1" 30 >"$watch" 2>&1 &
+  GONE_WATCH=$!
+  wait_until 15 "cannot watch the window $1: $(cat "$watch")" has_line "$watch" watching
+}
+# wait_window_gone WHAT: waits until the watched window has gone; fails saying WHAT did not
+# make it go.
+wait_window_gone() {
+  wait "$GONE_WATCH" || fail "the launcher's window did not go after $1"
+}
+
+# Types the choice of game $2 into window $1 from the menu: any key, the number, yes.
+type_choice() {
   press "$1" space
-  sleep 0.3
   type_text "$1" "$2"
   press "$1" Return
   type_text "$1" "y"
   press_last "$1" Return
 }
 
+# Chooses game $2 in window $1 from the menu; returns once the window has gone for the game
+# (hidden while it runs, or at the latest when the launcher starts itself again after it), so
+# that the window found next is the one of the launcher that comes back.
+choose_game() {
+  watch_window_goes "$1"
+  type_choice "$@"
+  wait_window_gone "game $2 was chosen"
+}
+
+# Whether the screenshot $1 is a text screen with a notice on: black at (4,100), where the menu
+# of style 2 is not, and a line of text on the top row.
+shows_notice() {
+  shows_colour "$1" 4 100 640 200 "#000000" && [ "$(frame_region_max "$1" 0 0 640 8 640 200)" -gt 100 ]
+}
+
 # Chooses game $2 in the launcher's window $1 from a menu of style 2 (drawn where the text screen
-# is black) and checks that a notice's text screen is up 1.5 s on, in the screenshot $3; the
-# launcher's window is then NOTICE_WIN. $4 names what the notice is about.
+# is black) and waits until a notice's text screen is up, in the screenshot $3; the launcher's
+# window is then NOTICE_WIN. $4 names what the notice is about. The window need not go first: a
+# game that ends at once may end before the window was hidden for it.
 choose_game_for_notice() {
-  choose_game "$1" "$2"
-  sleep 1.5
+  type_choice "$1" "$2"
+  wait_until 15 "no text screen after $4" shows_notice "$3"
   # shellcheck disable=SC2034  # read by the tests
   NOTICE_WIN=$(merry_window)
-  screenshot "$3"
-  [ "$(frame_colour "$3" 4 100 640 200)" = "#000000" ] || fail "no text screen after $4"
 }
 
 wait_for_file() {
-  for _ in $(seq 100); do
-    [ -e "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$1 did not appear"
+  wait_until 15 "$1 did not appear" test -e "$1"
 }
 
 # Regions (x,y,w,h) of the 640 x 200 menu that hold still while it runs: all but the moving top
@@ -249,19 +363,22 @@ KEY_BAR="0,150,640,10 $(for y in $(seq 160 8 192); do printf '0,%d,640,8 ' "$y";
 # shellcheck disable=SC2034  # for the tests that source this file
 DIALOG_STILL="0,0,640,8 0,8,264,8 376,8,264,8 $WORK_AREA $KEY_BAR"
 
+# Whether a new screenshot $1 matches the picture $2 in the regions that follow; picture.py's
+# verdict goes to PICTURE_VERDICT.
+shows_picture() {
+  screenshot "$1"
+  PICTURE_VERDICT=$("$E2E_PYTHON" "$E2E_HERE/picture.py" compare "$@")
+}
+
 # Waits until the screenshot $1 matches the reference picture $2 (a name in tests/e2e/reference)
 # in the regions that follow (and picture.py's options: --fixed where no colour cycles).
 wait_picture() {
-  local shot=$1 ref="$REFERENCE/$2.png" verdict="" kept
+  local shot=$1 ref="$REFERENCE/$2.png" kept
   shift 2
-  for _ in $(seq 40); do
-    screenshot "$shot"
-    verdict=$(python3 "$E2E_HERE/picture.py" compare "$shot" "$ref" "$@") && return 0
-    sleep 0.25
-  done
-  kept="${TMPDIR:-/tmp}/merry-e2e-$(basename "$ref" .png)-differs.png"
+  waits_for 20 shows_picture "$shot" "$ref" "$@" && return 0
+  kept="${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-$(basename "$ref" .png)-differs.png"
   cp "$shot" "$kept" 2>/dev/null || true
-  echo "$verdict" | grep DIFFERS >&2 || echo "$verdict" >&2
+  echo "$PICTURE_VERDICT" | grep DIFFERS >&2 || echo "$PICTURE_VERDICT" >&2
   fail "the screen does not match the reference picture $(basename "$ref") (screenshot kept as $kept)"
 }
 

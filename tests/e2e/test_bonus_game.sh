@@ -40,19 +40,15 @@ expect_colour "$shot" 160 100 320 200 '#0000AA'   # the background is blue
 # The walls rise from the floor's corners (a wall's outer end is at (1,153) and (319,153)).
 wait_colour "$shot" 2 153 320 200 '#AA0000'
 # The ship crosses row 13 (pixel rows 96 to 103); its cells are light green.
-for _ in $(seq 30); do
-  screenshot "$shot"
-  [ "$(frame_region_max "$shot" 0 96 320 8 320 200)" -gt 100 ] && break
-  sleep 0.2
-done
-[ "$(frame_region_max "$shot" 0 96 320 8 320 200)" -gt 100 ] || fail "the ship is missing"
+ship_shown() { screenshot "$shot"; [ "$(frame_region_max "$shot" 0 96 320 8 320 200)" -gt 100 ]; }
+wait_until 10 "the ship is missing" ship_shown
 
 lose_all_lives
 type_text "$win" "y"
 press "$win" Return
 # The prompt is gone, the floor and the status area are there, the man stands on row 19 in cyan.
 wait_picture "$shot" bonus_field --fixed $PROMPT_ROW $FLOOR 8,8,64,8 8,32,80,8 8,56,136,8
-python3 "$E2E_HERE/picture.py" colours "$shot" 320 200 0,144,320,8 | grep -q '\b3:' ||
+"$E2E_PYTHON" "$E2E_HERE/picture.py" colours "$shot" 320 200 0,144,320,8 | grep -q '\b3:' ||
   fail "the man is not on the field after the play-again"
 press_last "$win" Escape   # read by the pass loop: the game runs again
 expect_exit 0

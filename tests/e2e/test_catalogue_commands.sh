@@ -230,9 +230,12 @@ expect 0 -C "$both" --list
 
 # --- The lock held by another program: waited for, and SIGTERM ends the wait ---
 held=$(fresh held)
+# Whether another holds the lock file $1.
+lock_held() { [ -e "$1" ] && ! flock -n -x "$1" true; }
+# Held for 2 s: the add says that it waits after a second.
 flock -x "$held/.MERRYMKR.DAT.merry20-lock" sleep 2 &
 holder=$!
-sleep 0.3
+wait_until 5 "the holder did not take the lock" lock_held "$held/.MERRYMKR.DAT.merry20-lock"
 expect 0 -C "$held" --add "After" "the wait"
 expect_error_line "waiting for the lock on $held/.MERRYMKR.DAT.merry20-lock"
 wait "$holder"
@@ -240,10 +243,11 @@ wait "$holder"
 cp "$held/MERRYMKR.DAT" "$held/before"
 flock -x "$held/.MERRYMKR.DAT.merry20-lock" sleep 30 &
 holder=$!
-sleep 0.3
+wait_until 5 "the holder did not take the lock" lock_held "$held/.MERRYMKR.DAT.merry20-lock"
 "$MERRY_BIN" -C "$held" --add "Never" "added" 2>"$ERR" &
 adder=$!
-sleep 1.5
+says_waiting() { grep -q "waiting for the lock on $held/.MERRYMKR.DAT.merry20-lock" "$ERR"; }
+wait_until 10 "the add does not say that it waits for the lock" says_waiting
 kill -TERM "$adder"
 status=0
 wait "$adder" || status=$?

@@ -20,7 +20,6 @@ wait_picture "$shot" menu_full $MENU_STILL
 
 # Add a thirteenth: the whole dialog is filled in, the box comes only after the confirmation.
 press "$win" a
-sleep 0.5
 type_text "$win" "Spare Game"
 press "$win" Return
 type_text "$win" "spare.exe"
@@ -34,14 +33,12 @@ wait_picture "$shot" menu_full $MENU_STILL
 
 # Esc in the add dialog puts the menu back as it was, the catalogue untouched.
 press "$win" a
-sleep 0.5
 type_text "$win" "Never Mind"
 press "$win" Escape
 wait_picture "$shot" menu_full $MENU_STILL
 
 # Remove game 13: there is none.
 press "$win" t
-sleep 0.3
 type_text "$win" "13"
 press "$win" Return
 type_text "$win" "y"
@@ -53,7 +50,6 @@ cmp -s "$CATALOGUE" "$E2E_DIR/written.dat" || fail "the invalid number changed t
 
 # Choose game 0: the same message in the work area, then the menu as it was.
 press "$win" space
-sleep 0.3
 type_text "$win" "0"
 press "$win" Return
 type_text "$win" "y"

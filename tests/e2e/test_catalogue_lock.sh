@@ -19,15 +19,15 @@ setsid flock -x -o "$lockfile" sleep 600 &
 HOLDER=$!
 disown "$HOLDER"
 trap 'kill -KILL -- "-$HOLDER" 2>/dev/null || true; e2e_cleanup' EXIT
-for _ in $(seq 50); do
-  [ -e "$lockfile" ] && ! flock -n -x "$lockfile" true && break
-  sleep 0.1
-done
-flock -n -x "$lockfile" true && fail "the other program did not take the lock"
+# Whether the lock of $@ (flock's arguments) is held by another.
+held() { [ -e "${*: -1}" ] && ! flock -n "$@" true; }
+wait_until 5 "the other program did not take the lock" held -x "$lockfile"
+
+# Whether the file $2 holds $1 bytes.
+holds_bytes() { [ "$(wc -c <"$2")" -eq "$1" ]; }
 
 add_a_game() {
   press "$1" a
-  sleep 0.5
   type_text "$1" "Doom"
   press "$1" Return
   type_text "$1" "doom"
@@ -36,20 +36,11 @@ add_a_game() {
   press "$1" Return
 }
 
-wait_for_line() {
-  for _ in $(seq "$2"); do
-    grep -qxF "$1" "$E2E_DIR/merry.err" && return 0
-    sleep 0.1
-  done
-  fail "standard error never said: $1"
-}
-
 waiting="merry20: the catalogue is locked by another program: waiting for the lock on $lockfile"
 start_merry
 win=$(merry_window)
-sleep 0.5
 add_a_game "$win"
-wait_for_line "$waiting" 50
+wait_for_line "$E2E_DIR/merry.err" "$waiting" 5
 kill -TERM "$MERRY_PID"
 started=$(date +%s%N)
 expect_exit 0
@@ -58,17 +49,16 @@ cmp -s "$work/MERRYMKR.DAT" "$E2E_DIR/before" || fail "the catalogue changed"
 
 start_merry
 win=$(merry_window)
-sleep 0.5
 add_a_game "$win"
 confirmed=$(date +%s)
-wait_for_line "merry20: MERRYMKR.DAT: the lock on $lockfile was not free within 10 seconds; nothing was changed" 150
+wait_for_line "$E2E_DIR/merry.err" \
+  "merry20: MERRYMKR.DAT: the lock on $lockfile was not free within 10 seconds; nothing was changed" 15
 waited=$(( $(date +%s) - confirmed ))
 [ "$waited" -le 11 ] || fail "the add gave up after $waited s"
-sleep 1
+sleep 1   # the launcher outlives the give-up: a second on it still runs
 kill -0 "$MERRY_PID" 2>/dev/null || fail "the launcher ended when the lock was not free"
 grep -q "AddGameDialog" "$E2E_DIR/merry.err" && fail "an error report: $(cat "$E2E_DIR/merry.err")"
 press "$win" space
-sleep 0.5
 press_last "$win" q
 expect_exit 0
 cmp -s "$work/MERRYMKR.DAT" "$E2E_DIR/before" || fail "the catalogue changed"
@@ -88,19 +78,15 @@ if [ "$(id -u)" -eq 0 ]; then
   READ_FILE=$!
   disown "$READ_FILE"
   trap 'kill -KILL -- "-$READ_FOLDER" "-$READ_FILE" 2>/dev/null || true; e2e_cleanup' EXIT
-  for _ in $(seq 50); do
-    flock -n -x "$work" true || flock -n -x "$work/MERRYMKR.DAT" true || break
-    sleep 0.1
-  done
-  flock -n -x "$work" true && fail "the reader did not lock the folder"
+  wait_until 5 "the reader did not lock the folder" held -x "$work"
+  wait_until 5 "the reader did not lock the catalogue" held -x "$work/MERRYMKR.DAT"
   start_merry
   win=$(merry_window)
-  sleep 0.5
   add_a_game "$win"
-  sleep 2
+  # The game lands, and nothing says that the add waited: no reader's lock held it.
+  wait_until 10 "the game was not added" holds_bytes 120 "$work/MERRYMKR.DAT"
   press_last "$win" q
   expect_exit 0
   grep -q "locked" "$E2E_DIR/merry.err" && fail "a reader's lock was waited for"
-  [ "$(wc -c <"$work/MERRYMKR.DAT")" -eq 120 ] || fail "the game was not added"
 fi
 echo "PASS"

@@ -11,12 +11,8 @@ start_x
 start_wm
 start_merry --fullscreen 2
 win=$(merry_window)
-for _ in $(seq 50); do
-  geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
-  [ "$geometry" = "1280x1024" ] && break
-  sleep 0.1
-done
-[ "$geometry" = "1280x1024" ] || fail "the window is $geometry, not the whole 1280x1024 screen"
+whole_screen() { geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'); [ "$geometry" = "1280x1024" ]; }
+waits_for 5 whole_screen || fail "the window is $geometry, not the whole 1280x1024 screen"
 shot="$E2E_DIR/full.png"
 wait_not_black "$shot" 4 100 640 200   # the background of style 2 around the frame
 xdotool key --window "$win" q

@@ -30,11 +30,9 @@ wait_not_black "$shot" 4 100 640 200
 [ ! -e "$E2E_DIR/work/MERRYMKR.DAT" ] || fail "a catalogue was made in the folder the launcher was started in"
 
 press "$win" space
-sleep 0.3
 type_text "$win" "1"
 press "$win" Return
 type_text "$win" "y"
-sleep 0.3
 press_last "$win" Return
 wait_for_file "$games/where"
 [ "$(cat "$games/where")" = "$games" ] || fail "the game ran in $(cat "$games/where")"

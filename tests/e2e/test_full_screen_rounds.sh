@@ -9,14 +9,17 @@ source "$(dirname "$0")/lib.sh"
 start_another_x
 start_another_x
 
+full_screen_now() { [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]]; }
+windowed_now() { ! full_screen_now "$1"; }
 # Whether window $1 is full screen, given a moment for the window manager to get there.
-is_full_screen() {
-  for _ in $(seq 20); do
-    [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+is_full_screen() { waits_for 5 full_screen_now "$1"; }
+# Whether window $1 is managed: the window manager has put its state on it.
+managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+
+# Whether the game in $1 has run $2 times.
+games_ran() { [ -e "$1/runs" ] && [ "$(wc -l <"$1/runs")" -ge "$2" ]; }
+# Whether the launcher $1 has ended or shows its window.
+back_or_ended() { ended "$1" || merry_shown; }
 
 # Plays `rounds` games in the launcher started in $dir with the arguments that follow; `alt`
 # makes the window full screen with Alt+Enter before the first choice, and leaves and enters full
@@ -30,29 +33,21 @@ play_rounds() {
   pid=$(cat "$dir/pid")
   for round in $(seq "$rounds"); do
     win=$(merry_window)
-    sleep 0.3
+    waits_for 5 managed "$win" || fail "$WM_NAME: the window manager did not take the window before game $round ($*)"
     if [ "$alt" = alt ]; then
       # The first run opens as a window; the later ones come back full screen.
       if [ "$round" -gt 1 ]; then
+        is_full_screen "$win" || fail "$WM_NAME: the window did not come back full screen before game $round ($*)"
         press "$win" alt+Return
-        sleep 0.4
+        waits_for 5 windowed_now "$win" || fail "$WM_NAME: Alt+Enter did not leave full screen before game $round ($*)"
       fi
       press "$win" alt+Return
-      sleep 0.6
     fi
     is_full_screen "$win" || fail "$WM_NAME: the window was not full screen before game $round ($*)"
     choose_game "$win" 1
-    for _ in $(seq 100); do
-      [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$round" ] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    waits_for 10 games_ran "$dir" "$round" || true
     # The menu of the new run, or the launcher's end.
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || break
-      xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1 && break
-      sleep 0.1
-    done
+    waits_for 10 back_or_ended "$pid" || true
     if ! kill -0 "$pid" 2>/dev/null; then
       sed 's/^/  merry20: /' "$dir/merry.err" >&2
       fail "$WM_NAME: the launcher was gone after game $round ($*)"
@@ -75,9 +70,7 @@ expect_no_refusal() {
 # All rounds under window manager $1 on display $2.
 rounds_under() {
   export DISPLAY=$2 WM_NAME=$1
-  "$1" >"$E2E_DIR/$1.log" 2>&1 &
-  WM_PID=$!
-  sleep 0.7
+  start_wm "$1"
   play_rounds "$E2E_DIR/$1-flag" 15 no --fullscreen 2
   play_rounds "$E2E_DIR/$1-alt" 15 alt 2
   kill "$WM_PID"

@@ -22,8 +22,10 @@ win=$NOTICE_WIN
 [ "$(frame_region_max "$shot" 0 0 640 16 640 200)" -gt 100 ] || fail "the crash notice is not shown"
 kill -0 "$MERRY_PID" || fail "the launcher ended after the crash"
 press_last "$win" space
-win=$(merry_window)
+# The menu once drawn (the notice's text screen is black there), then its window: the notice's
+# may stay shown a moment while the launcher starts again.
 wait_not_black "$shot" 4 100 640 200
+win=$(merry_window)
 [ "$(cat "/proc/$MERRY_PID/comm")" = merry20 ] || fail "named $(cat "/proc/$MERRY_PID/comm")"
 
 # The file deleted: SIGTERM of the game, and the menu is back at once, still named merry20.

@@ -18,6 +18,8 @@ wait_not_black "$shot" 4 100 640 200
 choose_game_for_notice "$win" 1 "$shot" "the failure"
 win=$NOTICE_WIN
 # Rows of 8 pixels: the notice, the game's line, the prompt, then nothing.
+prompted() { screenshot "$shot"; [ "$(frame_region_max "$shot" 0 16 640 8 640 200)" -gt 100 ]; }
+waits_for 5 prompted || true
 for row in 0 1 2; do
   [ "$(frame_region_max "$shot" 0 $((row * 8)) 640 8 640 200)" -gt 100 ] ||
     fail "row $((row + 1)) of the notice is empty"
@@ -25,13 +27,14 @@ done
 [ "$(frame_region_max "$shot" 0 24 640 8 640 200)" -lt 50 ] || fail "the notice has a fourth row"
 grep -qx "no ROMs found" "$E2E_DIR/merry.err" || fail "the game's line is not in the launcher's log"
 press_last "$win" space
-win=$(merry_window)
+# The menu once drawn (the notice's text screen is black there), then its window: the notice's
+# may stay shown a moment while the launcher starts again.
 wait_not_black "$shot" 4 100 640 200
+win=$(merry_window)
 
 # Failed after three seconds, and ended with 0: the menu comes back by itself.
 for game in 2 3; do
   choose_game "$win" $game
-  sleep 0.5
   win=$(merry_window)
   wait_not_black "$shot" 4 100 640 200
 done

@@ -27,32 +27,13 @@ exec 3<>"$E2E_DIR/pad"
 export MERRY_TEST_PAD_FIFO="$E2E_DIR/pad"
 pad() { echo "$*" >&3; }
 
-menu_visible() { xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1; }
-# Waits up to $1 tenths of a second for the menu's window; false when it did not come.
-wait_menu() {
-  for _ in $(seq "$1"); do
-    menu_visible && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The pid of the process whose command line is exactly $1, once there is one.
-pid_of() {
-  local pid=""
-  for _ in $(seq 100); do
-    pid=$(pgrep -x -f "$1" | head -n 1 || true)
-    [ -n "$pid" ] && { echo "$pid"; return 0; }
-    sleep 0.1
-  done
-  fail "no process \"$1\""
-}
-# Waits until xmessage with the word $1 has its window up.
+# Waits up to $1 seconds for the menu's window; false when it did not come.
+wait_menu() { waits_for "$1" merry_shown; }
+# Whether xmessage with the word $1 has its window up.
+xmessage_shown() { xdotool search --onlyvisible --classname "^$1\$" >/dev/null 2>&1; }
+# Waits until it has.
 wait_xmessage_window() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --classname "^$1\$" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "the window of \"$1\" did not appear"
+  wait_until 10 "the window of \"$1\" did not appear" xmessage_shown "$1"
 }
 # Chooses game $1 in the menu once it is drawn.
 start_game() {
@@ -70,9 +51,10 @@ for ((round = 0; round < ROUNDS; round++)); do
     read -r number word command <<<"$game"
     start_game "$number"
     wait_xmessage_window "$word"
-    ! wait_menu 15 || fail "round $round, game $number: the menu came back while the game's window was up"
-    kill "$(pid_of "$command")"
-    wait_menu 30 || fail "round $round, game $number: the menu did not come back within 3 s of the window's end"
+    # While the game's window stays up no menu comes (watched for 1.5 s).
+    ! wait_menu 1.5 || fail "round $round, game $number: the menu came back while the game's window was up"
+    kill "$(own_pid_of "$command")"
+    wait_menu 3 || fail "round $round, game $number: the menu did not come back within 3 s of the window's end"
   done
 done
 
@@ -81,32 +63,25 @@ done
 for game in "4 sleep 600" "5 sleep 601"; do
   read -r number command <<<"$game"
   start_game "$number"
-  wait_menu 20 || fail "game $number: the menu did not come back within 2 s"
-  pid=$(pid_of "$command")
+  wait_menu 2 || fail "game $number: the menu did not come back within 2 s"
+  pid=$(own_pid_of "$command")
   kill -0 "$pid" || fail "game $number: what the game left was ended"
   kill "$pid"
-  for _ in $(seq 30); do
-    [ -e "/proc/$pid" ] || break
-    sleep 0.1
-  done
+  waits_for 3 test ! -e "/proc/$pid" || true
   [ ! -e "/proc/$pid" ] || fail "game $number: \"$command\" was not reaped: $(cat "/proc/$pid/stat")"
 done
 
 # Back+Start held while the background game's window is up: it ends and the menu is back.
 start_game 6
 wait_xmessage_window gheld
-pid=$(pid_of "xmessage -name gheld held")
+pid=$(own_pid_of "xmessage -name gheld held")
 pad press back
 pad press start
-sleep 1.2
+sleep 1.2   # the hold that ends a game lasts a second
 pad release back
 pad release start
-wait_menu 50 || fail "the menu did not come back after Back+Start"
-for _ in $(seq 30); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-! kill -0 "$pid" 2>/dev/null || fail "Back+Start left the game's window up"
+wait_menu 5 || fail "the menu did not come back after Back+Start"
+waits_for 3 ended "$pid" || fail "Back+Start left the game's window up"
 win=$(merry_window)
 press_last "$win" q
 expect_exit 0

@@ -17,7 +17,6 @@ cmdline=$(tr '\0' ' ' < "/proc/$MERRY_PID/cmdline")
 
 # Add: A, the name, the command line (quotes and a redirection, as typed on any command line).
 press "$win" a
-sleep 0.5
 type_text "$win" "Marker"
 press "$win" Return
 type_text "$win" "echo \"it ran\" >marker"
@@ -32,7 +31,6 @@ wait_picture "$shot" one_game $MENU_STILL
 
 # Choose it: any key, the number, yes. The command runs, then the launcher starts afresh.
 press "$win" space
-sleep 0.3
 type_text "$win" "1"
 press "$win" Return
 type_text "$win" "y"
@@ -47,7 +45,6 @@ wait_picture "$shot" one_game $MENU_STILL   # style 2 again, and the game still 
 
 # Remove it: T, the number, yes. The catalogue is empty and the list with it.
 press "$win" t
-sleep 0.3
 type_text "$win" "1"
 press "$win" Return
 type_text "$win" "y"

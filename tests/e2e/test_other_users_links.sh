@@ -121,10 +121,9 @@ setsid setpriv --reuid=$ATT --regid=$ATT --clear-groups flock -s -o "$mine/MERRY
 HOLD_FILE=$!
 disown "$HOLD_FILE"
 trap 'kill -KILL -- "-$HOLD_FOLDER" "-$HOLD_FILE" 2>/dev/null || true; e2e_cleanup' EXIT
-for _ in $(seq 50); do
-  flock -n -x "$mine" true || flock -n -x "$mine/MERRYMKR.DAT" true || break
-  sleep 0.1
-done
+# Whether another holds a lock on each of the files named.
+all_locked() { local f; for f in "$@"; do ! flock -n -x "$f" true || return 1; done; }
+waits_for 5 all_locked "$mine" "$mine/MERRYMKR.DAT" || true
 flock -n -x "$mine" true && fail "the reader did not lock the folder"
 flock -n -x "$mine/MERRYMKR.DAT" true && fail "the reader did not lock the catalogue"
 as_att flock -n -s "$mine/.MERRYMKR.DAT.merry20-lock" true 2>/dev/null &&

@@ -16,7 +16,7 @@ trap stop_others EXIT
 number="$E2E_DIR/other.display"
 Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$number" >>"$E2E_DIR/others.log" 2>&1 &
 others+=($!)
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+waits_for 10 test -s "$number" || true
 lowest=$(tr -d '\n' <"$number")
 [ -n "$lowest" ] || fail "cannot start another X server"
 
@@ -26,7 +26,8 @@ for n in $(seq 91 140); do [ -e "/tmp/.X$n-lock" ] || break; done
 if [ ! -e "/tmp/.X11-unix/X$n" ] && [ "$(id -u)" -eq 0 ]; then
   Xvfb ":$n" -nolock -screen 0 320x240x24 -nolisten tcp >>"$E2E_DIR/others.log" 2>&1 &
   others+=($!)
-  for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  answers() { DISPLAY=":$1" xdpyinfo >/dev/null 2>&1; }
+  waits_for 10 answers "$n" || true
 fi
 
 start_x

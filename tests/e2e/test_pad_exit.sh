@@ -15,25 +15,19 @@ pad() { echo "$*" >&3; }
 
 # The process group of the game the launcher runs now: that of its child, the shell.
 game_group() {
-  local shell=""
-  for _ in $(seq 50); do
-    shell=$(pgrep -P "$MERRY_PID" | head -n 1 || true)
-    [ -n "$shell" ] && break
-    sleep 0.1
-  done
-  [ -n "$shell" ] || fail "no game runs"
-  ps -o pgid= -p "$shell" | tr -d ' '
+  wait_until 5 "no game runs" pgrep -P "$MERRY_PID" >/dev/null
+  ps -o pgid= -p "$(pgrep -P "$MERRY_PID" | head -n 1)" | tr -d ' '
 }
-# Processes of group $1 that still run (zombies waiting for their reaper do not).
-group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+# Whether group $1 runs both sleeps of its game: the game's shell has done all it had to do
+# before them (set its trap too).
+both_sleeping() { [ "$(ps -e -o pgid=,stat=,comm= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ && $3 == "sleep"' | wc -l)" -eq 2 ]; }
+# Waits up to $2 seconds until no process of group $1 runs.
+group_gone() { ! group_alive "$1"; }
 wait_group_gone() {
-  for _ in $(seq "$2"); do
-    group_alive "$1" || return 0
-    sleep 0.1
-  done
-  fail "a process of the game's group $1 is left: $(ps -e -o pid=,pgid=,args= | awk -v g="$1" '$2 == g')"
+  waits_for "$2" group_gone "$1" ||
+    fail "a process of the game's group $1 is left: $(ps -e -o pid=,pgid=,args= | awk -v g="$1" '$2 == g')"
 }
-# Holds Back and Start for 1.2 s.
+# Holds Back and Start for 1.2 s: the hold that ends a game lasts a second.
 hold_back_start() {
   pad press back
   pad press start
@@ -53,22 +47,21 @@ menu_back
 choose_game "$win" 1
 group=$(game_group)
 [ "$group" != "$(ps -o pgid= -p "$MERRY_PID" | tr -d ' ')" ] || fail "the game runs in the launcher's group"
-sleep 0.5
-group_alive "$group" || fail "the game did not run"
+wait_until 5 "the game did not run" both_sleeping "$group"
 hold_back_start
-wait_group_gone "$group" 20
+wait_group_gone "$group" 4
 menu_back
 kill -0 "$MERRY_PID" || fail "the launcher ended"
 
 # The next key reaches the menu: it chooses the game that ignores SIGTERM.
 choose_game "$win" 2
 group=$(game_group)
-sleep 0.5
+wait_until 5 "the game did not run" both_sleeping "$group"
 started=$(date +%s%N)
 hold_back_start
-sleep 2.5  # the hold completed 1 s in: SIGTERM, ignored
+sleep 2.5  # the hold completed 1 s in: SIGTERM, ignored; 3 s on comes SIGKILL, not before
 group_alive "$group" || fail "the game that ignores SIGTERM ended before 3 s"
-wait_group_gone "$group" 30
+wait_group_gone "$group" 4
 gone_ms=$((($(date +%s%N) - started) / 1000000))
 [ "$gone_ms" -ge 3900 ] || fail "killed $gone_ms ms after the press, before 1 + 3 s"
 menu_back

@@ -19,11 +19,10 @@ for k in "${cases[@]}"; do
   fi
   MERRY_TEST_PAD_FIFO=$named start_merry
   win=$(merry_window)
-  sleep 0.5
+  wait_until 10 "standard error does not say '$said'" grep -qF -- "$said" "$E2E_DIR/merry.err"
   kill -0 "$MERRY_PID" || fail "the launcher ended with $named as its test pad"
   press_last "$win" q
   expect_exit 0
-  grep -qF -- "$said" "$E2E_DIR/merry.err" || fail "standard error does not say '$said'"
   [ -z "$writer" ] || kill "$writer" 2>/dev/null || true
 done
 echo "PASS"

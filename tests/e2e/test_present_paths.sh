@@ -13,6 +13,8 @@ cc -O2 -shared -fPIC -o "$probe_lib" "$E2E_HERE/../../bench/present_probe.c" \
 probe="$E2E_DIR/presents"
 probe_field() { [ -s "$probe" ] && awk -v f="$1" '{ print $f }' "$probe" || echo 0; }
 
+presented_at_least() { [ "$(probe_field 2)" -ge "$1" ]; }
+
 expect_path() {  # letter what MERRY_SDL_WINDOW_SURFACE
   local want=$1 what=$2
   rm -f "$probe"
@@ -20,8 +22,7 @@ expect_path() {  # letter what MERRY_SDL_WINDOW_SURFACE
   start_merry
   unset LD_PRELOAD MERRY_PRESENT_PROBE MERRY_SDL_WINDOW_SURFACE
   win=$(merry_window)
-  for _ in $(seq 50); do [ "$(probe_field 2)" -ge 10 ] && break; sleep 0.1; done
-  [ "$(probe_field 2)" -ge 10 ] || fail "$what: the menu is not being presented"
+  waits_for 10 presented_at_least 10 || fail "$what: the menu is not being presented"
   [ "$(probe_field 4)" = "$want" ] || fail "$what: presented by path $(probe_field 4), not $want"
   [ "$(probe_field 3)" != 0 ] || fail "$what: every frame put was black"
   screenshot "$E2E_DIR/$want.png"

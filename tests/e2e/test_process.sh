@@ -24,7 +24,7 @@ win=$(merry_window)
 choose_game "$win" 1
 wait_for_file "$E2E_DIR/work/started"
 kill -TERM "$MERRY_PID"
-sleep 0.5
+sleep 0.5   # time for the signal to be taken: the launcher must run on all the same
 [ -e "$E2E_DIR/work/done" ] && fail "the game had ended before the signal came"
 kill -0 "$MERRY_PID" 2>/dev/null || fail "the launcher ended at the signal, while the game ran"
 expect_exit 0

@@ -29,7 +29,6 @@ start_merry
 win=$(merry_window)
 choose_game "$win" 1
 wait_for_file "$E2E_DIR/work/ran.txt"
-sleep 0.5
 win=$(merry_window)
 press_last "$win" q
 expect_exit 0

@@ -10,11 +10,7 @@ for _ in 1 2 3 4 5; do start_another_x; done
 # ENDING: its exit status, or "running".
 ending_of() {
   local pid=$1 status=0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! waits_for 10 ended "$pid"; then
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     ENDING=running
@@ -42,7 +38,7 @@ one_run() {
   pid=$(cat "$dir/pid")
   win=$(merry_window)
   if [ "$when" = menu ]; then
-    sleep "$(printf '0.%03d' "$delay")"
+    sleep "$(printf '0.%03d' "$delay")"   # the random moment of the signal
     kill "-$signal" "$pid"
   else
     choose_game "$win" 1

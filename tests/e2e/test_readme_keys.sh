@@ -26,29 +26,21 @@ perform() {
     Alt+Enter) press_last "$1" alt+Return ;;
     *) fail "the README's key table names a key the test does not know: $2" ;;
   esac
-  sleep 0.3
 }
 
 # The catalogue's records, one a line, blanks kept.
 records() { fold -w 60 "$WORK/MERRYMKR.DAT"; echo; }
 
 # Waits until the catalogue is $1 (records as records prints them).
+catalogue_is() { [ "$(records)" = "$1" ]; }
 wait_catalogue() {
-  for _ in $(seq 50); do
-    [ "$(records)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the catalogue is not as expected:"$'\n'"$(records)"$'\n'"expected:"$'\n'"$1"
+  waits_for 5 catalogue_is "$1" ||
+    fail "the catalogue is not as expected:"$'\n'"$(records)"$'\n'"expected:"$'\n'"$1"
 }
 
 is_full_screen() { [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]]; }
-wait_full_screen() {
-  for _ in $(seq 50); do
-    if is_full_screen "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
-    sleep 0.1
-  done
-  fail "full screen is not '$2'"
-}
+full_screen_is() { if is_full_screen "$1"; then [ "$2" = yes ]; else [ "$2" = no ]; fi; }
+wait_full_screen() { wait_until 5 "full screen is not '$2'" full_screen_is "$1" "$2"; }
 
 start_x
 start_wm
@@ -64,9 +56,10 @@ while IFS='|' read -r what keys; do
   case "$what" in
     run*)
       command=$(sed -n "${row[1]//\`/}p" <<<"$before" | cut -c 31-60 | sed 's/ *$//')
+      watch_window_goes "$win"
       for t in "${row[@]}"; do perform "$win" "$t"; done
       wait_for_file "$WORK/${command#touch }"
-      sleep 0.5
+      wait_window_gone "the keys of \"$what\""
       win=$(merry_window)
       ;;
     add*)

@@ -28,7 +28,7 @@ for ((round = 0; round < ROUNDS; round++)); do
   mkfifo "$E2E_DIR/typed"
   # shellcheck disable=SC2016  # expanded by the interactive shell
   (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    exec python3 "$E2E_HERE/terminal.py" "$E2E_DIR/shown" "$E2E_DIR/typed" \
+    exec "$E2E_PYTHON" "$E2E_HERE/terminal.py" "$E2E_DIR/shown" "$E2E_DIR/typed" \
     bash --norc --noprofile -i -c '"$0" 2 2>>"$1" & echo $! >merrypid; wait $!; echo $? >status' \
     "$MERRY_BIN" "$E2E_DIR/merry.err") &
   terminal=$!
@@ -39,19 +39,10 @@ for ((round = 0; round < ROUNDS; round++)); do
   choose_game "$win" 1
   wait_for_file "$work/g"
   group=$(cat "$work/g")
-  stopped=""
-  for _ in $(seq 100); do
-    group_in_state "$group" '^T' && { stopped=yes; break; }
-    sleep 0.05
-  done
-  [ -n "$stopped" ] || fail "round $round: the game that reads the terminal was not stopped"
+  waits_for 5 group_in_state "$group" '^T' ||
+    fail "round $round: the game that reads the terminal was not stopped"
   kill -TERM "$MERRY_PID"
-  ended=""
-  for _ in $(seq 150); do
-    kill -0 "$terminal" 2>/dev/null || { ended=yes; break; }
-    sleep 0.1
-  done
-  if [ -z "$ended" ]; then
+  if ! waits_for 15 ended "$terminal"; then
     kill -KILL "$MERRY_PID" 2>/dev/null || true
     kill -KILL -- "-$group" 2>/dev/null || true
     fail "round $round: the launcher did not end after SIGTERM while its game was stopped"

@@ -19,7 +19,7 @@ printf '%-30s%-30s%-30s%-30s%-30s%-30s' \
   "Stopper" 'echo reading;read l;echo $l>g2' >"$work/MERRYMKR.DAT"
 
 (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-  exec python3 "$E2E_HERE/terminal.py" "$shown" "$typed" "$MERRY_BIN" 2) \
+  exec "$E2E_PYTHON" "$E2E_HERE/terminal.py" "$shown" "$typed" "$MERRY_BIN" 2) \
   2>"$E2E_DIR/merry.err" &
 MERRY_PID=$!
 exec 3>"$typed"
@@ -29,11 +29,7 @@ type_in() { printf '%b' "$1" >&3 || fail "the terminal is gone: the launcher has
 
 # Waits until the terminal has shown the text $1.
 wait_shown() {
-  for _ in $(seq 100); do
-    grep -q "$1" "$shown" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "the terminal did not show \"$1\""
+  wait_until 10 "the terminal did not show \"$1\"" grep -q "$1" "$shown"
 }
 
 # The menu of style 2 is drawn where the text screen is black.
@@ -49,14 +45,13 @@ wait_not_black "$shot" 4 100 640 200
 
 choose_game "$win" 2
 wait_shown zz
+own_pid_of "sleep 300" >/dev/null
 # Again until the menu is back: one that comes while the game's shell starts its next command
 # is the shell's to lose.
 back=""
-for _ in $(seq 50); do
+for _ in $(seq 10); do
   type_in '\003'
-  sleep 0.2
-  back=$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true)
-  [ -n "$back" ] && break
+  waits_for 1 merry_shown && { back=yes; break; }
 done
 [ -n "$back" ] || fail "the menu did not come back after Ctrl+C"
 kill -0 "$MERRY_PID" 2>/dev/null || fail "Ctrl+C ended the launcher"
@@ -66,8 +61,8 @@ wait_not_black "$shot" 4 100 640 200
 
 choose_game "$win" 3
 wait_shown reading
+# The line typed after Ctrl+Z waits in the terminal until the launcher has let the game go on.
 type_in '\032'
-sleep 0.5
 type_in 'after the stop\n'
 wait_for_file "$work/g2"
 [ "$(cat "$work/g2")" = "after the stop" ] || fail "the game read \"$(cat "$work/g2")\""

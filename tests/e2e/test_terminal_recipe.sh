@@ -29,31 +29,26 @@ start_merry
 win=$(merry_window)
 # The add dialog: A, the name, Enter, the command line, Enter, y, Enter.
 press "$win" a
-sleep 0.3
 type_text "$win" "$name"
 press "$win" Return
-sleep 0.3
 type_text "$win" "$command"
 press "$win" Return
-sleep 0.3
 type_text "$win" y
 press "$win" Return
 record=$(printf '%-30s%-30s' "$name" "$command")
-for _ in $(seq 50); do
-  [ "$(cat "$E2E_DIR/work/MERRYMKR.DAT" 2>/dev/null)" = "$record" ] && break
-  sleep 0.1
-done
-[ "$(cat "$E2E_DIR/work/MERRYMKR.DAT")" = "$record" ] || fail "the catalogue holds [$(cat "$E2E_DIR/work/MERRYMKR.DAT")]"
+holds_record() { [ "$(cat "$E2E_DIR/work/MERRYMKR.DAT" 2>/dev/null)" = "$record" ]; }
+waits_for 5 holds_record || fail "the catalogue holds [$(cat "$E2E_DIR/work/MERRYMKR.DAT")]"
 
 choose_game "$win" 1
 terminal=""
-for _ in $(seq 100); do
+game_in_terminal() {
   terminal=$(xdotool search --onlyvisible --class '^xterm$' 2>/dev/null | head -n 1 || true)
-  [ -n "$terminal" ] && pgrep -x ninvaders >/dev/null && break
-  sleep 0.1
-done
+  [ -n "$terminal" ] && [ -n "$(own_pids -x ninvaders)" ]
+}
+waits_for 10 game_in_terminal || true
 [ -n "$terminal" ] || fail "no terminal window appeared"
-game=$(pgrep -x ninvaders) || fail "nInvaders does not run"
+game=$(own_pids -x ninvaders | head -n 1)
+[ -n "$game" ] || fail "nInvaders does not run"
 [ "$(ps -o comm= -p "$(ps -o ppid= -p "$game" | tr -d ' ')")" = xterm ] ||
   fail "nInvaders does not run in the terminal"
 [[ "$(ps -o tty= -p "$game")" == pts/* ]] || fail "nInvaders has no terminal"
@@ -62,11 +57,7 @@ xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1 && fail "the
 # xterm takes no keys sent to a window, so the key goes to the focused terminal as a typed one.
 xdotool windowfocus --sync "$terminal"
 xdotool key q
-for _ in $(seq 100); do
-  pgrep -x ninvaders >/dev/null || break
-  sleep 0.1
-done
-pgrep -x ninvaders >/dev/null && fail "q did not end nInvaders"
+waits_for 10 ended "$game" || fail "q did not end nInvaders"
 win=$(merry_window)
 [ "$(cat "$E2E_DIR/work/MERRYMKR.DAT")" = "$record" ] || fail "the catalogue changed"
 xdotool search --onlyvisible --class '^xterm$' >/dev/null 2>&1 && fail "the terminal window stays"

@@ -18,37 +18,23 @@ printf '%-30s%-30s%-30s%-30s' "Waiter" 'echo $$>g;read x;sleep 40' \
   </dev/null >"$E2E_DIR/merry.out" 2>"$E2E_DIR/merry.err" &
 MERRY_PID=$!
 
-menu_visible() { xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1; }
-# Chooses game $1 and waits until its window has gone and the game has noted its pid; $2 says
-# what came before, for the failure.
+# Chooses game $1 from the menu once it is drawn (the menu of the launcher's new run: the
+# question's text screen is black there) and waits until the game has noted its pid; $2 says
+# what came before, for the failure. choose_game has seen the window go.
 start_game() {
   rm -f "$work/g"
-  win=$(merry_window)
   wait_not_black "$shot" 4 100 640 200
+  win=$(merry_window)
   choose_game "$win" "$1"
-  for _ in $(seq 100); do
-    [ -s "$work/g" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/g" ] || fail "game $1, its number typed $2, did not start"
-  for _ in $(seq 50); do
-    menu_visible || return 0
-    sleep 0.1
-  done
-  fail "game $1: the launcher's window did not go"
+  wait_until 10 "game $1, its number typed $2, did not start" test -s "$work/g"
 }
 # Waits up to 8 s for the launcher's window to show the question while the game ($1) still runs.
 wait_question() {
-  for _ in $(seq 80); do
-    if menu_visible; then
-      kill -0 "$1" 2>/dev/null || fail "the window came back once the game had ended, not with a question"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no question came about the game that shows no window"
+  waits_for 8 merry_shown || fail "no question came about the game that shows no window"
+  kill -0 "$1" 2>/dev/null || fail "the window came back once the game had ended, not with a question"
 }
-group_alive() { ps -e -o pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | grep -q .; }
+
+group_gone() { ! group_alive "$1"; }
 
 # Esc on the question ends the game, and the menu is back.
 answer_esc() {
@@ -57,12 +43,7 @@ answer_esc() {
   wait_question "$game"
   win=$(merry_window)
   press_last "$win" Escape
-  for _ in $(seq 50); do
-    group_alive "$game" || break
-    sleep 0.1
-  done
-  ! group_alive "$game" || fail "Esc did not end the game"
-  sleep 1
+  waits_for 5 group_gone "$game" || fail "Esc did not end the game"
 }
 # Any other key: the game runs on, hidden; the menu comes back once it has ended. The key makes
 # the window go, so it is pressed as the last key (released again for the display).
@@ -71,12 +52,13 @@ answer_other_key() {
   game=$(cat "$work/g")
   wait_question "$game"
   win=$(merry_window)
+  watch_window_goes "$win"
   press_last "$win" x
-  sleep 1
-  ! menu_visible || fail "the window stayed after a key that is not Esc"
+  wait_window_gone "a key that is not Esc"
+  # Gone for good while the game runs: for a second no window comes back.
+  ! waits_for 1 merry_shown || fail "the window came back after a key that is not Esc"
   group_alive "$game" || fail "a key that is not Esc ended the game"
   kill -- "-$game"
-  sleep 1  # the launcher starts itself again: the window to find is the new run's
 }
 
 start_game 2 "at the start"

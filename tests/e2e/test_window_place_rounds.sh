@@ -30,35 +30,30 @@ settled_geometry() {
       same=0
     fi
     last=$now
-    sleep 0.15
+    sleep 0.15   # the pace of the looks for a window that holds still
   done
   echo "moving:$now"
 }
-# Whether window $1 is (or, $2 = no, is not) full screen, given a moment for the window manager.
-full_screen_is() {
-  local state
-  for _ in $(seq 30); do
-    state=$(xprop -id "$1" _NET_WM_STATE)
-    if [[ "$state" == *_NET_WM_STATE_FULLSCREEN* ]]; then [ "$2" = yes ] && return 0
-    else [ "$2" = no ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
+# Whether window $1 is (or, $2 = no, is not) full screen now.
+full_screen_now_is() {
+  if [[ "$(xprop -id "$1" _NET_WM_STATE)" == *_NET_WM_STATE_FULLSCREEN* ]]; then [ "$2" = yes ]
+  else [ "$2" = no ]; fi
 }
+# The same, given a moment for the window manager.
+full_screen_is() { waits_for 5 full_screen_now_is "$1" "$2"; }
+
+# Whether the game in $1 has run $2 times.
+games_ran() { [ -e "$1/runs" ] && [ "$(wc -l <"$1/runs")" -ge "$2" ]; }
+# Whether the launcher $1 has ended or shows its window.
+back_or_ended() { ended "$1" || merry_shown; }
 
 # Chooses the game in the launcher of $dir (process $pid) and waits for the menu of the new run:
 # game number $games.
 play_game() {
   choose_game "$1" 1
-  for _ in $(seq 100); do
-    [ -e "$dir/runs" ] && [ "$(wc -l <"$dir/runs")" -ge "$games" ] && break
-    sleep 0.1
-  done
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    xdotool search --onlyvisible --name '^Merrymakers$' >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
+  waits_for 10 games_ran "$dir" "$games" || true
+  waits_for 10 back_or_ended "$pid" || true
+  merry_shown && return 0
   sed 's/^/  merry20: /' "$dir/merry.err" >&2
   fail "$WM_NAME: no menu after game $games"
 }
@@ -78,9 +73,7 @@ windowed_games() {
 rounds_under() {
   export DISPLAY=$2 WM_NAME=$1
   local dir="$E2E_DIR/$1" usual place win run round games=0 pid
-  "$1" >"$E2E_DIR/$1.log" 2>&1 &
-  WM_PID=$!
-  sleep 0.7
+  start_wm "$1"
   mkdir -p "$dir"
   printf '%-30s%-30s' "Quick Game" "sleep 0.2;echo>>runs" >"$dir/MERRYMKR.DAT"
   # Where the window manager puts the launcher started as a window; games from that window and

@@ -23,37 +23,27 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d\n", w, h, x, y }'
 }
-# The geometry once the window manager has done with the window: the same twice in a row.
+# The geometry once the window manager has done with the window: the same twice in a row,
+# 0.2 s apart.
 settled_geometry() {
   local last="" now
   for _ in $(seq 50); do
     now=$(geometry "$1")
     [ "$now" = "$last" ] && { echo "$now"; return 0; }
     last=$now
-    sleep 0.2
+    sleep 0.2   # the pace of the looks for a window that holds still
   done
   fail "the window does not hold still: $now"
 }
 is_full_screen() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN; }
 
 # Waits until the window's geometry is $2 (the window manager answers a request in its own time).
+geometry_is() { [ "$(geometry "$1")" = "$2" ]; }
 wait_geometry() {
-  local got=""
-  for _ in $(seq 50); do
-    got=$(geometry "$1")
-    [ "$got" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the window is $got, expected $2"
+  waits_for 5 geometry_is "$1" "$2" || fail "the window is $(geometry "$1"), expected $2"
 }
 
-no_visible_window() {
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null)" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+no_visible_window() { ! merry_shown; }
 
 # Chooses the game in window $1 and waits until it runs with the launcher's window out of the way;
 # runs the command $2 (if any) while the game runs, then ends the game. The window that comes back
@@ -80,11 +70,11 @@ is_full_screen "$win" || fail "the launcher came back as a window, not in full s
 wait_not_black "$E2E_DIR/full.png" 4 100 640 200   # the menu is drawn, not only a window
 
 # Back to a window, resized and moved: back at that place and size, twice over (no creeping).
+windowed() { ! is_full_screen "$1"; }
 xdotool key --window "$win" alt+Return
-for _ in $(seq 50); do is_full_screen "$win" || break; sleep 0.1; done
-xdotool windowsize "$win" 800 600
-xdotool windowmove "$win" 150 120
-sleep 0.3
+waits_for 5 windowed "$win" || true
+xdotool windowsize --sync "$win" 800 600
+xdotool windowmove --sync "$win" 150 120
 placed=$(settled_geometry "$win")
 [ "${placed%%+*}" = "800x600" ] || fail "the window could not be resized for the test: $placed"
 for round in 1 2; do
@@ -111,12 +101,17 @@ start_merry --fullscreen 2
 win=$(merry_window)
 wait_geometry "$win" "1280x1024+0+0"
 xdotool key --window "$win" alt+Return
-for _ in $(seq 50); do is_full_screen "$win" || break; sleep 0.1; done
+waits_for 5 windowed "$win" || true
 placed=$(settled_geometry "$win")
 play_game "$win"
 win=$(merry_window)
 wait_geometry "$win" "$placed"
 is_full_screen "$win" && fail "the launcher came back in full screen after leaving it"
+
+# The other program's window, when it is shown.
+other_shown() { xdotool search --onlyvisible --name '^Other$' 2>/dev/null | head -n 1 | grep .; }
+# Whether window $1 has the keyboard.
+focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # Focus: another window is clicked while the game runs; afterwards a key typed to whatever has the
 # keyboard (no window named) reaches the menu: Q ends the launcher.
@@ -124,29 +119,19 @@ other_window() {
   xmessage -geometry 300x100+900+800 -title Other "another program" >/dev/null 2>&1 &
   OTHER_PID=$!
   local other=""
-  for _ in $(seq 50); do
-    other=$(xdotool search --onlyvisible --name '^Other$' 2>/dev/null | head -n 1 || true)
-    [ -n "$other" ] && break
-    sleep 0.1
-  done
+  waits_for 5 other_shown >/dev/null || true
+  other=$(other_shown || true)
   [ -n "$other" ] || fail "the other window did not appear"
   xdotool mousemove --window "$other" 20 20 click 1
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowfocus)" = "$other" ] && return 0
-    sleep 0.1
-  done
-  fail "the other window did not take the keyboard"
+  wait_until 5 "the other window did not take the keyboard" focus_is "$other"
 }
 quit_by_unaimed_key() {
   local win=$1
   wait_not_black "$E2E_DIR/back.png" 4 100 640 200
   # As a person would: typed once the window shows that it has the keyboard.
   local focused=""
-  for _ in $(seq 50); do
-    focused=$(xdotool getwindowfocus 2>/dev/null || true)
-    [ "$focused" = "$win" ] && break
-    sleep 0.1
-  done
+  waits_for 5 focus_is "$win" || true
+  focused=$(xdotool getwindowfocus 2>/dev/null || true)
   [ "$focused" = "$win" ] ||
     fail "the menu came back without the keyboard ($(xdotool getwindowname "$focused" 2>/dev/null) has it)"
   xdotool key q
@@ -160,9 +145,7 @@ quit_by_unaimed_key "$(merry_window)"
 kill "$WM_PID"
 wait "$WM_PID" 2>/dev/null || true
 sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml >"$E2E_DIR/rc.xml"
-openbox --config-file "$E2E_DIR/rc.xml" >"$E2E_DIR/wm.log" 2>&1 &
-WM_PID=$!
-sleep 0.5
+start_wm openbox --config-file "$E2E_DIR/rc.xml"
 start_merry 2
 win=$(merry_window)
 xdotool windowfocus --sync "$win"
