@@ -345,6 +345,9 @@ choose_game_for_notice() {
   wait_until 15 "no text screen after $4" shows_notice "$3"
   # shellcheck disable=SC2034  # read by the tests
   NOTICE_WIN=$(merry_window)
+  # A notice takes no key for its first half second (console/program.cpp: what was typed into
+  # the game must not dismiss it); nothing on the screen shows when that ends, so time passes here.
+  sleep 1
 }
 
 wait_for_file() {
