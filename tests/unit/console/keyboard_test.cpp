@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -65,7 +66,9 @@ class PromptLineTest : public ::testing::Test {
     std::string answer;
     const HeadlessResult result = RunHeadless(c, h, [&](Console& con) {
       answer = PromptLine(con, prompt);
-      for (int row = 1; row <= kTextRows; ++row) rows[row] = Trimmed(RowText(con, row));
+      for (int row = 1; row <= kTextRows; ++row) {
+        rows[row] = Trimmed(test_support::ReadScreenText(con, row));
+      }
       after = CurrentPosition(con);
       cursorAfter = con.display.inputCursor;
     });
@@ -135,8 +138,9 @@ TEST_F(PromptLineTest, ARefusedAnswerOnRow23ScrollsAndAsksAgainOnRow24) {
   const char* prompt = "You Loose!, play again, y/n";
   // The second prompt is asked by the time the first key of the second answer arrives.
   std::string rowOfSecondPrompt;
-  h.atPeriod.emplace_back(SecondsToPeriods(0.65),
-                          [&](const Frame&) { rowOfSecondPrompt = Trimmed(RowText(c, 24)); });
+  h.atPeriod.emplace_back(SecondsToPeriods(0.65), [&](const Frame&) {
+    rowOfSecondPrompt = Trimmed(test_support::ReadScreenText(c, 24));
+  });
   EXPECT_EQ(Ask("n,x<Enter><wait:0.5>n<Enter>", prompt), "n");
   EXPECT_EQ(rowOfSecondPrompt, "You Loose!, play again, y/n?");
   // The Enter of the second answer scrolled once more.
