@@ -73,7 +73,5 @@ void SetCursorVisible(Console& c, bool on);
 const TextPosition& CurrentPosition(const Console& c);
 uint8_t PixelAt(const Console& c, int page, int x, int y);  // 0 outside the picture
 const TextCell& CellAt(const Console& c, int row, int column);
-// The characters of a text row as last written (graphics modes: recognised from the glyphs).
-std::string RowText(const Console& c, int row);
 
 }  // namespace merry

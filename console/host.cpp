@@ -71,12 +71,12 @@ std::string_view NotRunReason(const ShellOutcome& outcome) {
   return {};
 }
 
-// The name of the crash that ended the game, empty when it was not one: the shell itself killed
-// (a game it ran in its own place), or the shell saying so of the game it waited for.
-std::string_view CrashReason(const ShellOutcome& outcome) {
-  if (outcome.endSignal != 0) return CrashSignalName(outcome.endSignal);
+// The name of the fatal signal that ended the game, empty when it was none: the shell itself
+// killed (a game it ran in its own place), or the shell saying so of the game it waited for.
+std::string_view FatalSignalReason(const ShellOutcome& outcome) {
+  if (outcome.endSignal != 0) return FatalSignalName(outcome.endSignal);
   if (outcome.exitStatus > kShellSignalBase) {
-    return CrashSignalName(outcome.exitStatus - kShellSignalBase);
+    return FatalSignalName(outcome.exitStatus - kShellSignalBase);
   }
   return {};
 }
@@ -177,7 +177,7 @@ void RunCommand(Console& c, std::string_view command) {
   }
   if (outcome.startError != 0) return RaiseError(c, kIllegalFunctionCall);
   std::string reason{NotRunReason(outcome)};
-  if (reason.empty()) reason = CrashReason(outcome);
+  if (reason.empty()) reason = FatalSignalReason(outcome);
   // The game's own words tell why it failed; the shell's notices say it all themselves.
   std::string_view errorTail;
   if (reason.empty()) {

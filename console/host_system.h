@@ -51,10 +51,10 @@ inline constexpr int kShellNotFound = 127;
 // A POSIX shell tells of a command ended by signal n with the exit status 128 + n.
 inline constexpr int kShellSignalBase = 128;
 
-// The name of a signal that means the program crashed (a segmentation fault, an abort...), as
-// the host's shells write it ("Segmentation fault"); empty for any other signal, such as those
-// by which a user ends a program.
-std::string_view CrashSignalName(int signal);
+// The name of a fatal signal, one that means the program crashed (a segmentation fault, an
+// abort...), as the host's shells write it ("Segmentation fault"); empty for any other signal,
+// such as those by which a user ends a program.
+std::string_view FatalSignalName(int signal);
 
 // What the display says of a game's processes: one of them has a window on it, none has, or it
 // cannot tell (no display, or one without the means to map windows to processes).

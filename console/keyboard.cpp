@@ -54,7 +54,7 @@ std::string ReadKey(Console& c) {
   return ReadTypedKey(c).text;
 }
 
-void WaitForKey(Console& c) {
+TypedKey WaitTypedKey(Console& c) {
   WaitUntil(
       c,
       [](const Console& con) {
@@ -62,16 +62,11 @@ void WaitForKey(Console& c) {
         return !con.keyboard.typeAhead.empty();
       },
       kNoPeriod);
-}
-
-std::string WaitForKeyText(Console& c) {
-  WaitForKey(c);
-  return ReadKey(c);
-}
-
-TypedKey WaitTypedKey(Console& c) {
-  WaitForKey(c);
   return ReadTypedKey(c);
+}
+
+std::string WaitKey(Console& c) {
+  return WaitTypedKey(c).text.substr(0, 1);
 }
 
 std::string UpperCaseLetters(std::string_view text) {
@@ -80,10 +75,6 @@ std::string UpperCaseLetters(std::string_view text) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   return upper;
-}
-
-std::string WaitKey(Console& c) {
-  return WaitForKeyText(c).substr(0, 1);
 }
 
 namespace {
@@ -167,7 +158,7 @@ std::string ReadLine(Console& c) {
   } cursor{c.display};
   EchoedLine line;
   for (;;) {
-    const std::string key = WaitForKeyText(c);
+    const std::string key = WaitTypedKey(c).text;
     if (key == kKeyEnter) break;
     if (key == kKeyBackspace) {
       EraseCharacter(c, line);

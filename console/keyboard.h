@@ -77,18 +77,19 @@ struct Keyboard {
 void PushKey(Keyboard& k, TypedKey key);
 void PushKey(Keyboard& k, std::string keyText);
 
+// Key reads: `Read...` takes the oldest waiting key at once and never waits, `Wait...` waits
+// without spinning until a key comes (the wait lets the time base run and shows the frame) and
+// takes it. `...Key` gives the key's text, `...TypedKey` the text with the pad button it came
+// from. An extended key's text is its zero character and its scan code.
+
+// The oldest waiting key's text, or the empty text when none waits.
 std::string ReadKey(Console& c);
-// As ReadKey, with the pad button the key came from; an empty text and kNone when none waits.
+// As ReadKey, with the pad button; an empty text and kNone when none waits.
 TypedKey ReadTypedKey(Console& c);
-// Waits for a key and takes it, with its pad button.
-TypedKey WaitTypedKey(Console& c);
-// Waits until a key is in the type-ahead buffer, and leaves it there.
-void WaitForKey(Console& c);
-// Waits for the next key without spinning (the wait lets the time base run and shows the frame)
-// and gives its whole text: an extended key is its zero character and its scan code.
-std::string WaitForKeyText(Console& c);
-// The same, cut to the first character: an extended key gives its zero character alone.
+// Waits for a key and gives its first character: an extended key gives its zero character alone.
 std::string WaitKey(Console& c);
+// Waits for a key and gives it whole, with its pad button.
+TypedKey WaitTypedKey(Console& c);
 
 // `text` with the letters a-z in upper case and every other byte as it is: how answers, key
 // commands and start-up words are compared.

@@ -34,7 +34,7 @@ TEST_F(SilentTimeBaseTest, AWaitForAKeyLetsItSleep) {
     std::vector<std::string> keys{"x"};
     PushKeys(c, keys);
   });
-  WaitForKey(c);
+  WaitTypedKey(c);
   typist.join();
   EXPECT_LE(WakeUps(), 3u) << "a still screen wakes nothing (it used to be every 2 ms)";
   EXPECT_GE(Clock(), 150u) << "and the clock still shows the time that passed";

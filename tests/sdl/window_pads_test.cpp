@@ -330,7 +330,7 @@ TEST_F(WindowPadsTest, TheHoldEndsARunningGameOnceAndButtonsStillHeldCountOnlyOn
     win.Start([&read](Console& con) {
       RunCommand(con, "sleep 300 & sleep 300");
       for (;;) {
-        std::string key = WaitForKeyText(con);
+        std::string key = WaitTypedKey(con).text;
         std::lock_guard<std::mutex> held(read.lock);
         read.keys.push_back(key);
       }

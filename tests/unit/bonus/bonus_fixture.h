@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -142,7 +143,7 @@ class BonusGameTest : public ::testing::Test {
   }
 
   std::string Text(int row, int column, size_t length) {
-    return RowText(c, row).substr(static_cast<size_t>(column - 1), length);
+    return test_support::ReadScreenText(c, row).substr(static_cast<size_t>(column - 1), length);
   }
   CellLook Look(int row, int column) {
     return LookAt(c.display.pages[0].data(), c.display.width, row, column);

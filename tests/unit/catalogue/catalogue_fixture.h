@@ -25,6 +25,7 @@
 #include "console/console.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/test_folder.h"
 
 namespace merry {
@@ -211,11 +212,11 @@ class CatalogueTest : public ::testing::Test {
   }
 
   std::string Text(int row, int column, size_t length) const {
-    return RowText(c, row).substr(static_cast<size_t>(column - 1), length);
+    return test_support::ReadScreenText(c, row).substr(static_cast<size_t>(column - 1), length);
   }
   // The text of a row inside the frame's outlines (columns 3 to 78), trailing blanks removed.
   std::string Row(int row) const {
-    std::string text = RowText(c, row).substr(2, 76);
+    std::string text = test_support::ReadScreenText(c, row).substr(2, 76);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "catalogue_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -123,8 +124,8 @@ TEST_F(ForeignLockTest, AChangeGivesUpWithinTenSecondsSaysSoOnItsLineAndTheMenuS
         dir.path(), std::string(keys) + "<wait:10.6>k<wait:0.5>q", [&](Console& c, Headless& h) {
           for (double at = 10.0; at < 12.5; at += 0.1) {
             h.atPeriod.emplace_back(SecondsToPeriods(at), [&c, &shown](const Frame&) {
-              shown = shown || RowText(c, 5).substr(5, kCatalogueBusyMessage.size()) ==
-                                   kCatalogueBusyMessage;
+              shown = shown || test_support::ReadScreenText(c, 5).substr(
+                                   5, kCatalogueBusyMessage.size()) == kCatalogueBusyMessage;
             });
           }
           h.atPeriod.emplace_back(SecondsToPeriods(12.6), [&shown](const Frame&) {
@@ -284,8 +285,9 @@ TEST(OtherUsersLinkTest, TheDialogsNeverChangeTheUsersFileThroughIt) {
         h.keys = ParseKeyScript(keys);
         h.untilPeriod = SecondsToPeriods(60);
         std::string listed;
-        h.atPeriod.emplace_back(SecondsToPeriods(0.05),
-                                [&](const Frame&) { listed = RowText(c, 5).substr(2, 12); });
+        h.atPeriod.emplace_back(SecondsToPeriods(0.05), [&](const Frame&) {
+          listed = test_support::ReadScreenText(c, 5).substr(2, 12);
+        });
         const int status = RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); }).status;
         return listed == " 1 .) Game 1" ? status : 2;
       });

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "catalogue_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -199,7 +200,9 @@ TEST_F(TwoLaunchersTest, AGameAddedAfterAnotherLauncherRemovedOneIsKeptAndListed
     });
     std::string listed;
     h.atPeriod.emplace_back(SecondsToPeriods(4.5), [&](const Frame&) {
-      for (const int row : {5, 7, 9, 11}) listed += RowText(c, row).substr(2, 12) + "|";
+      for (const int row : {5, 7, 9, 11}) {
+        listed += test_support::ReadScreenText(c, row).substr(2, 12) + "|";
+      }
     });
     const HeadlessResult result = RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); });
     if (listed != " 1 .) Game 2| 2 .) Game 3| 3 .) New   |            |") {

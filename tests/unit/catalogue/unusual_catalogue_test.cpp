@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "catalogue_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -147,8 +148,9 @@ class ReadOnlyCatalogueTest : public ::testing::TestWithParam<ReadOnlyCase> {
       h.keys = ParseKeyScript(keys);
       h.untilPeriod = SecondsToPeriods(60);
       std::string firstEntry = "?";
-      h.atPeriod.emplace_back(SecondsToPeriods(0.05),
-                              [&](const Frame&) { firstEntry = RowText(c, 5).substr(2, 12); });
+      h.atPeriod.emplace_back(SecondsToPeriods(0.05), [&](const Frame&) {
+        firstEntry = test_support::ReadScreenText(c, 5).substr(2, 12);
+      });
       const HeadlessResult result = RunHeadless(c, h, [](Console& con) { RunLauncher(con, ""); });
       const std::string listed = GetParam().catalogueExists ? " 1 .) Game 1" : std::string(12, ' ');
       if (firstEntry != listed) return 1;

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/glyphs.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -26,7 +27,7 @@ class DisplayTest : public ::testing::Test {
     }
     return inked;
   }
-  std::string RowOnPage(int row) { return RowText(c, row); }
+  std::string RowOnPage(int row) { return test_support::ReadScreenText(c, row); }
 
   Console c;
 };

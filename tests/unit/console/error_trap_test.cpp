@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -78,7 +79,7 @@ class ErrorReportTest : public ::testing::Test {
     stderrText = ::testing::internal::GetCapturedStderr();
     return result;
   }
-  std::string Row(int row) { return Trimmed(RowText(c, row)); }
+  std::string Row(int row) { return Trimmed(test_support::ReadScreenText(c, row)); }
 
   Console c;
   Headless h;

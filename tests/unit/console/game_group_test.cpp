@@ -24,6 +24,7 @@
 #include "console/host.h"
 #include "console/platform_interface.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -122,7 +123,8 @@ TEST_F(GameGroupTest, EndingAGameEndsEveryProcessOfItsOwnGroupBeforeTheLauncherC
   EXPECT_EQ(ended.liveBefore, 4);
   EXPECT_EQ(LiveProcessesOf(ended.group), 0);
   EXPECT_FALSE(h.windowHidden);
-  EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << "a game the user ended gets no notice";
+  EXPECT_EQ(test_support::ReadScreenText(c, 1), std::string(80, ' '))
+      << "a game the user ended gets no notice";
 }
 
 class IgnoringGameTest : public GameGroupTest, public ::testing::WithParamInterface<const char*> {};
@@ -133,7 +135,7 @@ TEST_P(IgnoringGameTest, WhatIgnoresSigtermIsKilledThreeSecondsLater) {
   EXPECT_GE(ended.liveBefore, 3);
   EXPECT_GE(ended.took, 3s) << "SIGKILL came before the game had its 3 seconds";
   EXPECT_EQ(LiveProcessesOf(ended.group), 0);
-  EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
+  EXPECT_EQ(test_support::ReadScreenText(c, 1), std::string(80, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, IgnoringGameTest,

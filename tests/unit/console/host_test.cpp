@@ -22,6 +22,7 @@
 #include "console/host_system.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 #include "tests/unit/catalogue/catalogue_fixture.h"
 
 namespace merry {
@@ -133,7 +134,7 @@ TEST_P(ComesBackTest, RunCommandShowsNothingAndWaitsForNoKey) {
   }
   close(log);
   EXPECT_EQ(c.speaker.clockPeriods, 0u);
-  EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
+  EXPECT_EQ(test_support::ReadScreenText(c, 1), std::string(80, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +177,8 @@ TEST_F(OptionLikeCommandTest, ACommandStartingWithMinusOrPlusRunsAsTypedNotAsShe
   RunCommand(c, "-x");
   RunCommand(c, "+x");
   EXPECT_EQ(ReadWhole(Path("ran")), "-x ran\n+x ran\n");
-  EXPECT_EQ(RowText(c, 1), std::string(80, ' ')) << "both ran: nothing to tell";
+  EXPECT_EQ(test_support::ReadScreenText(c, 1), std::string(80, ' '))
+      << "both ran: nothing to tell";
 }
 
 // A command of exactly `length` characters that leaves a file behind when it runs.
@@ -248,7 +250,7 @@ TEST(EndProgram, BringsBackTheTextModeWithAClearedScreenAndStatus0) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(c.display.mode, 0);
   EXPECT_EQ(c.display.columns, 80);
-  EXPECT_EQ(RowText(c, 1), std::string(80, ' '));
+  EXPECT_EQ(test_support::ReadScreenText(c, 1), std::string(80, ' '));
 }
 
 TEST(RestartProgram, AQuitAskedForWhileTheGameRanEndsTheProgramInstead) {
@@ -328,7 +330,7 @@ class LaunchTest : public ::testing::Test {
     h.atPeriod.emplace_back(SecondsToPeriods(seconds), [look](const Frame&) { look(); });
   }
   std::string Row(int row) const {
-    std::string text = RowText(c, row);
+    std::string text = test_support::ReadScreenText(c, row);
     return text.erase(text.find_last_not_of(' ') + 1);
   }
 
@@ -414,7 +416,7 @@ class EndedAtOnceTest : public HostTest {
     h.keys = ParseKeyScript("<wait:1.5><Space>");
     h.atPeriod.emplace_back(SecondsToPeriods(1.0), [&](const Frame&) {
       for (int row = 1; row <= 12; ++row) {
-        std::string text = RowText(c, row);
+        std::string text = test_support::ReadScreenText(c, row);
         rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
       }
     });

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -56,6 +57,53 @@ TEST(WaitKey, WaitsForTheKeyAndGivesCodeZeroAloneForAnExtendedKey) {
   EXPECT_EQ(ReadKey(c), "");  // the scan code went with it
 }
 
+// The four key reads: `Read...` never waits, `Wait...` waits for the key; `...TypedKey` gives
+// the key whole with its pad button, ReadKey its text, WaitKey its first character alone.
+struct KeyReadCase {
+  const char* name;
+  TypedKey (*read)(Console&);
+  bool waits;
+  bool whole;    // the extended key's scan code comes with it
+  bool withPad;  // the pad button comes with it
+};
+
+void PrintTo(const KeyReadCase& k, std::ostream* out) {
+  *out << k.name;
+}
+
+class KeyReadTest : public ::testing::TestWithParam<KeyReadCase> {};
+
+TEST_P(KeyReadTest, WaitsOrNotAndGivesTheKeyAsItsNameSays) {
+  const KeyReadCase& read = GetParam();
+  Console c;
+  Headless h;
+  h.keys = ParseKeyScript("<wait:1><pad:up>");
+  AttachHeadless(c, h);
+  TypedKey key = read.read(c);
+  if (read.waits) {
+    EXPECT_EQ(c.speaker.clockPeriods, SecondsToPeriods(1.1));
+  } else {
+    EXPECT_EQ(key.text, "");
+    EXPECT_EQ(key.pad, PadButton::kNone);
+    EXPECT_EQ(c.speaker.clockPeriods, 0u);
+    PushKey(c.keyboard, TypedKey{kKeyUp, PadButton::kUp});
+    key = read.read(c);
+  }
+  EXPECT_EQ(key.text, read.whole ? kKeyUp : kKeyUp.substr(0, 1));
+  EXPECT_EQ(key.pad, read.withPad ? PadButton::kUp : PadButton::kNone);
+  // Taken whole, also by the reads that give only a part of it.
+  EXPECT_EQ(ReadTypedKey(c).text, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, KeyReadTest,
+    ::testing::Values(
+        KeyReadCase{"ReadKey", [](Console& c) { return TypedKey{ReadKey(c)}; }, false, true, false},
+        KeyReadCase{"ReadTypedKey", ReadTypedKey, false, true, true},
+        KeyReadCase{"WaitKey", [](Console& c) { return TypedKey{WaitKey(c)}; }, true, false, false},
+        KeyReadCase{"WaitTypedKey", WaitTypedKey, true, true, true}),
+    [](const ::testing::TestParamInfo<KeyReadCase>& each) { return each.param.name; });
+
 // Types `script` into PromptLine("Play") asked at the text position set beforehand (row 1,
 // column 1 unless a test moves it), and keeps the screen as the answer left it.
 class PromptLineTest : public ::testing::Test {
@@ -65,7 +113,9 @@ class PromptLineTest : public ::testing::Test {
     std::string answer;
     const HeadlessResult result = RunHeadless(c, h, [&](Console& con) {
       answer = PromptLine(con, prompt);
-      for (int row = 1; row <= kTextRows; ++row) rows[row] = Trimmed(RowText(con, row));
+      for (int row = 1; row <= kTextRows; ++row) {
+        rows[row] = Trimmed(test_support::ReadScreenText(con, row));
+      }
       after = CurrentPosition(con);
       cursorAfter = con.display.inputCursor;
     });
@@ -135,8 +185,9 @@ TEST_F(PromptLineTest, ARefusedAnswerOnRow23ScrollsAndAsksAgainOnRow24) {
   const char* prompt = "You Loose!, play again, y/n";
   // The second prompt is asked by the time the first key of the second answer arrives.
   std::string rowOfSecondPrompt;
-  h.atPeriod.emplace_back(SecondsToPeriods(0.65),
-                          [&](const Frame&) { rowOfSecondPrompt = Trimmed(RowText(c, 24)); });
+  h.atPeriod.emplace_back(SecondsToPeriods(0.65), [&](const Frame&) {
+    rowOfSecondPrompt = Trimmed(test_support::ReadScreenText(c, 24));
+  });
   EXPECT_EQ(Ask("n,x<Enter><wait:0.5>n<Enter>", prompt), "n");
   EXPECT_EQ(rowOfSecondPrompt, "You Loose!, play again, y/n?");
   // The Enter of the second answer scrolled once more.

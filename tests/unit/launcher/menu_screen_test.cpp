@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "launcher/launcher.h"
+#include "tests/support/screen_text.h"
 
 namespace merry {
 
@@ -35,7 +36,7 @@ class MenuScreenTest : public ::testing::Test {
   }
   // The text of the given cells, as the glyphs on the screen read.
   std::string Text(int row, int column, size_t length) {
-    return RowText(c, row).substr(static_cast<size_t>(column - 1), length);
+    return test_support::ReadScreenText(c, row).substr(static_cast<size_t>(column - 1), length);
   }
   // The words of a row from `fromColumn` to the last column inside the frame's outlines (78),
   // each with the column it starts at.
@@ -44,7 +45,7 @@ class MenuScreenTest : public ::testing::Test {
     std::string text;
   };
   std::vector<Word> Words(int row, int fromColumn) {
-    const std::string text = RowText(c, row).substr(0, 78);
+    const std::string text = test_support::ReadScreenText(c, row).substr(0, 78);
     std::vector<Word> words;
     for (size_t at = static_cast<size_t>(fromColumn - 1); at < text.size();) {
       if (text[at] == ' ') {
@@ -88,11 +89,13 @@ TEST_F(MenuScreenTest, TheFrameHasItsThreeBoxesInTheirColours) {
 // The key bar as it reads, inside its outlines (columns 3 to 78).
 TEST_F(MenuScreenTest, TheKeyBarReadsAsTheMenusKeysAndTheSlogan) {
   Draw(0);
-  EXPECT_EQ(RowText(c, 21).substr(2, 76), std::string(59, ' ') + "_     _    _     ");
-  EXPECT_EQ(RowText(c, 22).substr(2, 76),
+  EXPECT_EQ(test_support::ReadScreenText(c, 21).substr(2, 76),
+            std::string(59, ' ') + "_     _    _     ");
+  EXPECT_EQ(test_support::ReadScreenText(c, 22).substr(2, 76),
             "  WHATS" + std::string(20, ' ') + "GON'A" + std::string(44, ' '));
-  EXPECT_EQ(RowText(c, 23).substr(2, 76), std::string(17, ' ') + "IT" + std::string(23, ' ') +
-                                              "BEEEEEE!!!!!!    Take  Add  Quit  ");
+  EXPECT_EQ(
+      test_support::ReadScreenText(c, 23).substr(2, 76),
+      std::string(17, ' ') + "IT" + std::string(23, ' ') + "BEEEEEE!!!!!!    Take  Add  Quit  ");
   EXPECT_EQ(c.display.textColour, 7);
 }
 
@@ -193,8 +196,8 @@ TEST_P(CharacterRowsTest, FillEveryRowWithTheStylesCharacterInTheRowsColour) {
   Draw(GetParam().style);
   const char code = static_cast<char>(GetParam().code);
   for (const int row : {1, 2, 15, 16, 25}) {
-    EXPECT_EQ(RowText(c, row)[0], code) << "row " << row;
-    EXPECT_EQ(RowText(c, row)[79], code) << "row " << row;
+    EXPECT_EQ(test_support::ReadScreenText(c, row)[0], code) << "row " << row;
+    EXPECT_EQ(test_support::ReadScreenText(c, row)[79], code) << "row " << row;
     if (GetParam().code != 196) {  // the horizontal line has no ink in the cell's first row
       EXPECT_EQ(InkOf(row, 1), ((row - 1) % 15) + 1) << "row " << row;
     }

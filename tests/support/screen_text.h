@@ -1,5 +1,10 @@
-// Reads text back from the screen: the cells of the text screen, or in the graphics modes the
-// characters recognised from their glyphs (a cell that is no glyph in one colour reads as '?').
+// Reads text back from the screen, for the tests that check what a run showed: the cells of the
+// text screen, or in the graphics modes the characters recognised from their glyphs (a cell that
+// is no glyph in one colour reads as '?'). The program itself never reads its screen back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -7,9 +12,9 @@
 
 namespace merry {
 
-namespace {
+namespace test_support {
 
-char RecogniseCell(const Display& d, int page, int row, int column) {
+inline char RecogniseCell(const Display& d, int page, int row, int column) {
   const auto& pixels = d.pages[static_cast<size_t>(page)];
   uint8_t bits[8] = {};
   uint8_t ink = 0;
@@ -31,9 +36,8 @@ char RecogniseCell(const Display& d, int page, int row, int column) {
   return '?';
 }
 
-}  // namespace
-
-std::string RowText(const Console& c, int row) {
+// The characters of text row `row` of the shown page, as last written.
+inline std::string ReadScreenText(const Console& c, int row) {
   const Display& d = c.display;
   std::string text;
   for (int column = 1; column <= d.columns; ++column) {
@@ -45,5 +49,7 @@ std::string RowText(const Console& c, int row) {
   }
   return text;
 }
+
+}  // namespace test_support
 
 }  // namespace merry

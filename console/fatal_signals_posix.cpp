@@ -1,12 +1,13 @@
-// The names of the signals by which a program crashes, as POSIX shells write them. Apart from
-// the rest of the host so that test hosts which stand in for the shell still have them.
+// The names of the fatal signals, those by which a program fails of itself (it crashed), as
+// POSIX shells write them. Apart from the rest of the host so that test hosts which stand in for
+// the shell still have them.
 #include <signal.h>
 
 #include "console/host_system.h"
 
 namespace merry {
 
-std::string_view CrashSignalName(int signal) {
+std::string_view FatalSignalName(int signal) {
   switch (signal) {
     case SIGSEGV:
       return "Segmentation fault";

@@ -1,5 +1,6 @@
-// The catalogue survives the worst: a removal killed at any moment, a full disk, a directory
-// that cannot be written. Each case runs the launcher in a child process.
+// The catalogue survives writes that do not finish: a removal whose launcher is killed at any
+// moment, a full disk, a directory that cannot be written. Each case runs the launcher in a child
+// process.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -24,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CatalogueCrashTest : public ::testing::Test {
+class FailedWriteTest : public ::testing::Test {
  protected:
   TempDirectory dir;
 };
@@ -184,11 +185,11 @@ void KillRemovalsAtEveryMoment(const TempDirectory& dir, bool adder) {
       adder ? " (with an add beside it)" : "", sawBefore, sawAfter);
 }
 
-TEST_F(CatalogueCrashTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalogue) {
+TEST_F(FailedWriteTest, AKillAtAnyMomentOfARemovalLeavesTheOldOrTheNewCatalogue) {
   KillRemovalsAtEveryMoment(dir, false);
 }
 
-TEST_F(CatalogueCrashTest, AnAddBesideAKilledRemovalIsNeverLost) {
+TEST_F(FailedWriteTest, AnAddBesideAKilledRemovalIsNeverLost) {
   KillRemovalsAtEveryMoment(dir, true);
 }
 
@@ -209,7 +210,7 @@ bool FillUpAFileSystemHere(const std::filesystem::path& here) {
   return true;
 }
 
-TEST_F(CatalogueCrashTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCatalogue) {
+TEST_F(FailedWriteTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCatalogue) {
   const std::filesystem::path here = dir.path();
   const ChildRun run = RunInChild([&] {
     if (!FillUpAFileSystemHere(here)) {
@@ -235,7 +236,7 @@ TEST_F(CatalogueCrashTest, ARemovalOnAFullDiskShowsTheErrorReportAndKeepsTheCata
   EXPECT_NE(run.errors.find("Disk full"), std::string::npos) << run.errors;
 }
 
-TEST_F(CatalogueCrashTest, AFailedAppendLeavesTheCatalogueAsLongAsItWas) {
+TEST_F(FailedWriteTest, AFailedAppendLeavesTheCatalogueAsLongAsItWas) {
   const ChildRun run = RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
     WriteCatalogue(dir.path(), NumberedRecords(2));
@@ -251,7 +252,7 @@ TEST_F(CatalogueCrashTest, AFailedAppendLeavesTheCatalogueAsLongAsItWas) {
   EXPECT_NE(run.errors.find("Disk full"), std::string::npos) << run.errors;
 }
 
-TEST_F(CatalogueCrashTest, ARemovalInADirectoryThatCannotBeWrittenKeepsTheCatalogue) {
+TEST_F(FailedWriteTest, ARemovalInADirectoryThatCannotBeWrittenKeepsTheCatalogue) {
   const ChildRun run = RunInChild([&] {
     WriteCatalogue(dir.path(), NumberedRecords(3));
     // The catalogue itself may be written; only no new file may be made beside it.
