@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -295,6 +296,7 @@ TEST_F(HostTest, TheRestartedLauncherSeesTheSameArgumentsFromAnyDirectory) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     test_support::EnterFolderInChild(dir);
@@ -325,7 +327,8 @@ class LaunchTest : public ::testing::Test {
   }
   // Calls `look` in the wait that runs `seconds` after the start.
   void LookAt(double seconds, std::function<void()> look) {
-    h.atPeriod.emplace_back(SecondsToPeriods(seconds), [look](const Frame&) { look(); });
+    h.atPeriod.emplace_back(SecondsToPeriods(seconds),
+                            [look = std::move(look)](const Frame&) { look(); });
   }
   std::string Row(int row) const {
     std::string text = RowText(c, row);
