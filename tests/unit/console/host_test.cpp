@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "../catalogue/catalogue_fixture.h"
 #include "console/console.h"
 #include "console/host_system.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
-#include "tests/unit/catalogue/catalogue_fixture.h"
 
 namespace merry {
 
