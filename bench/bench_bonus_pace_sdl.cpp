@@ -92,7 +92,7 @@ bool PlayTwentySeconds(Figures& f) {
     }
   }
   const double samplesPerPeriod = rate * 2048.0 / 1193182.0;
-  const double measuredSamples =
+  const auto measuredSamples =
       static_cast<double>(probe.startSample[last] - probe.startSample[first]);
   const double idealSamples = static_cast<double>(idealPeriods) * samplesPerPeriod;
   f.measuredRate = f.passes / (measuredSamples / rate);

@@ -335,7 +335,7 @@ CatalogueOutcome<int64_t> BeginChange(CatalogueFile& file, ChangeLock& lock) {
   if (CatalogueError error = TakeLock(file, lock); error.failed()) return {0, error};
   if (CatalogueError error = HoldCurrentFile(file); error.failed()) return {0, error};
   if (CatalogueError error = RefuseHardLinks(file, lock); error.failed()) return {0, error};
-  const CatalogueOutcome<int64_t> length = CatalogueFileLength(file);
+  CatalogueOutcome<int64_t> length = CatalogueFileLength(file);
   if (length.error.failed()) return length;
   RemoveLeftovers(lock);
   return length;
@@ -440,7 +440,7 @@ CatalogueError WriteKeptRecords(const CatalogueFile& file, int64_t count, int64_
     kept.clear();
     return true;
   };
-  const CatalogueError read = ForEachRecord(file, count, block, [&](int64_t n, const GameEntry& e) {
+  CatalogueError read = ForEachRecord(file, count, block, [&](int64_t n, const GameEntry& e) {
     if (n != removed && RemovalKeeps(e)) kept.push_back(e);
     return kept.size() < kBlockRecords || flush();
   });

@@ -138,7 +138,7 @@ bool WalkPart(PathWalk& walk, std::vector<std::string>& parts, int& links) {
       return false;
     }
     if (!FollowLink(walk, parts, part, st)) return false;
-    if (parts.empty()) parts.push_back(".");  // a link to "/"
+    if (parts.empty()) parts.emplace_back(".");  // a link to "/"
     return true;
   }
   if (final) {

@@ -76,6 +76,7 @@ static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_a
 
 std::vector<char*> ArgumentPointers(std::vector<std::string>& args) {
   std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -397,6 +398,7 @@ bool StillSeen(const RunningShell& run, const std::vector<Descendant>& left) {
   WindowsOnDisplay windows = WindowsOnDisplay::kCannotTell;
   if (run.watch->windowsOf) {
     std::vector<pid_t> processes;
+    processes.reserve(left.size());
     for (const Descendant& d : left) processes.push_back(d.pid);
     windows = run.watch->windowsOf(processes);
   }
@@ -409,6 +411,7 @@ bool StillSeen(const RunningShell& run, const std::vector<Descendant>& left) {
 bool WindowShown(const RunningShell& run, const std::vector<Descendant>& left) {
   if (!run.watch->windowsOf) return false;
   std::vector<pid_t> processes;
+  processes.reserve(left.size());
   for (const Descendant& d : left) processes.push_back(d.pid);
   return run.watch->windowsOf(processes) == WindowsOnDisplay::kSome;
 }

@@ -42,7 +42,7 @@ class CAPABILITY("mutex") ConsoleMutex {
 class SCOPED_CAPABILITY ConsoleGuard {
  public:
   explicit ConsoleGuard(ConsoleMutex& m) ACQUIRE(m) : held_(m.mutex_) {}
-  ~ConsoleGuard() RELEASE() {}
+  ~ConsoleGuard() RELEASE() = default;
   ConsoleGuard(const ConsoleGuard&) = delete;
   ConsoleGuard& operator=(const ConsoleGuard&) = delete;
 

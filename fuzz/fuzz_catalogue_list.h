@@ -54,6 +54,7 @@ inline void MakePathsAbsolute(int* argc, char*** argv) {
     arguments.push_back(arg);
   }
   if (!artefactPrefix) arguments.push_back("-artifact_prefix=" + start.string() + "/");
+  pointers.reserve(arguments.size() + 1);
   for (std::string& arg : arguments) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   *argc = static_cast<int>(arguments.size());

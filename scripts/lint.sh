@@ -2,7 +2,7 @@
 # The checks of `make lint`: clang-format on every tracked C++ file, clang-tidy (.clang-tidy) on
 # every source file of the release build's compile_commands.json, shellcheck on the scripts.
 # Each check runs in full and the script fails when any of them failed.
-#   scripts/lint.sh BUILD_DIR
+#   [MERRY_LINT_JOBS=N] scripts/lint.sh BUILD_DIR
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 build=${1:-build}
@@ -17,9 +17,19 @@ echo "lint: shellcheck on ${#scripts[@]} scripts"
 shellcheck -x "${scripts[@]}" || failed+=(shellcheck)
 
 # Our own sources only; the generated glyph tables are data.
-echo "lint: clang-tidy on $build/compile_commands.json"
+# `make test` runs the lint beside four suites that build and test with every core, so by
+# default clang-tidy takes half of them: with all, the five would oversubscribe the machine
+# while those suites build; with a fifth, clang-tidy, the longest part of `make test`'s CPU time,
+# would finish last by minutes. MERRY_LINT_JOBS sets another count (`make lint` on a machine of
+# its own can take them all).
+jobs=${MERRY_LINT_JOBS:-$((($(nproc) + 1) / 2))}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "lint: MERRY_LINT_JOBS must be a count of jobs, not '$jobs'" >&2
+  exit 2
+fi
+echo "lint: clang-tidy on $build/compile_commands.json, $jobs jobs"
 root=$(pwd)
-if ! run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+if ! run-clang-tidy -quiet -p "$build" -j "$jobs" \
   "^$root/(console|catalogue|bonus|launcher|platform|tools|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
   grep -qE '(error|warning): ' "$build/clang-tidy.log"; then
   grep -E -A3 '(error|warning): ' "$build/clang-tidy.log" | grep -v 'warnings generated'

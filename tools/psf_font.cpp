@@ -108,7 +108,7 @@ bool ReadPsfHeader(const std::vector<uint8_t>& b, PsfHeader& h) {
 
 bool CodePageToUnicode(const std::string& codePage, std::vector<char32_t>& unicode) {
   iconv_t convert = iconv_open("UTF-32LE", codePage.c_str());
-  if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+  if (reinterpret_cast<intptr_t>(convert) == -1) return false;  // iconv_open's (iconv_t)-1
   unicode.assign(256, 0);
   for (unsigned code = 0; code < 256; ++code) {
     char in = static_cast<char>(code);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   RememberOwnExecutable();
   if (argc < 2) return 2;
   const std::vector<std::string> args(argv, argv + argc);
-  const std::string record = args[1];
+  const std::string& record = args[1];
   int runsBefore = 0;
   {
     std::ifstream in(record);

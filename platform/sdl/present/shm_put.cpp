@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -121,7 +122,7 @@ bool MakeImage(ShmPut& p, int width, int height) {
     return false;
   }
   void* at = shmat(p.segment.shmid, nullptr, 0);
-  if (at == reinterpret_cast<void*>(-1)) {
+  if (reinterpret_cast<intptr_t>(at) == -1) {  // shmat's (void*)-1
     const std::string why = std::string("cannot map the shared segment: ") + std::strerror(errno);
     shmctl(p.segment.shmid, IPC_RMID, nullptr);
     SayFallBack(why.c_str());

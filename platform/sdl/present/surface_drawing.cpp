@@ -127,7 +127,7 @@ void FindChangedBands(SurfacePresenter& s) {
       const int x0 = tiles.firstColumn[static_cast<size_t>(t)];
       const int x1 = tiles.firstColumn[static_cast<size_t>(last)];
       s.bands.push_back({g.x + x0, g.y + r, x1 - x0, end - r});
-      s.bandTiles.push_back({t, last});
+      s.bandTiles.emplace_back(t, last);
       t = mask.FirstIn(last);
     }
     r = end;

@@ -201,7 +201,7 @@ class CatalogueTest : public ::testing::Test {
   // Calls `look` in the wait that is running `seconds` after the last key typed so far.
   void LookAfterLastKey(double seconds, std::function<void()> look) {
     h.atPeriod.emplace_back(LastKeyPeriod() + SecondsToPeriods(seconds),
-                            [look](const Frame&) { look(); });
+                            [look = std::move(look)](const Frame&) { look(); });
   }
 
   // Bells sounded so far.

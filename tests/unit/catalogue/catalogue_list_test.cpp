@@ -36,8 +36,11 @@ TEST_F(ListCatalogueTest, TwelveEntriesStandInTwoColumnsInTheirOwnColours) {
     const int row = 5 + 2 * ((n - 1) % 6);
     const int column = n <= 6 ? 3 : 42;
     const std::string number = std::to_string(n);
-    const std::string expected =
-        " " + number + " .) " + "Game " + number + std::string(30 - 5 - number.size(), ' ');
+    const std::string expected = std::string(" ")
+                                     .append(number)
+                                     .append(" .) Game ")
+                                     .append(number)
+                                     .append(30 - 5 - number.size(), ' ');
     EXPECT_EQ(Text(row, column, expected.size()), expected) << n;
     EXPECT_EQ(InkOf(row, column + 1), n + 1) << n;
   }

@@ -49,6 +49,10 @@ int InjectedLock(int folder) {
 }
 
 class CatalogueLockTest : public ::testing::Test {
+ public:
+  CatalogueLockTest(const CatalogueLockTest&) = delete;
+  CatalogueLockTest& operator=(const CatalogueLockTest&) = delete;
+
  protected:
   // The catalogue's folder is a folder below the test's folder, given as a descriptor.
   CatalogueLockTest() {
@@ -63,8 +67,6 @@ class CatalogueLockTest : public ::testing::Test {
     close(folder_);
     lockBehaviour = {};
   }
-  CatalogueLockTest(const CatalogueLockTest&) = delete;
-  CatalogueLockTest& operator=(const CatalogueLockTest&) = delete;
 
   fs::path At(const std::string& name) const { return dir.path() / "games" / name; }
   std::string Bytes(const std::string& name) const { return ReadFileBytes(At(name)); }

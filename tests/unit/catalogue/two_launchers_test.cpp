@@ -62,7 +62,7 @@ std::string Joined(std::vector<std::string> names) {
     int16_t listChanged = 0;
     if (request.rfind("add ", 0) == 0) {
       const std::string name = request.substr(4);
-      typeAhead(name + "<Enter>run-" + name + "<Enter>y<Enter>");
+      typeAhead(std::string(name).append("<Enter>run-").append(name).append("<Enter>y<Enter>"));
       if (AddGameDialog(c, catalogue)) listChanged = 1;
       WriteLine(answers, "added " + name);
     } else if (request.rfind("remove ", 0) == 0) {
@@ -162,7 +162,7 @@ TEST_F(TwoLaunchersTest, RandomChangesFromBothSidesAtOnceLoseAndDuplicateNothing
       }
     }
     const std::vector<std::string> expected(games.begin(), games.end());
-    for (int s = 0; s < 2; ++s) WriteLine(sides[s].requests, "check " + Joined(expected));
+    for (Side& side : sides) WriteLine(side.requests, "check " + Joined(expected));
     for (int s = 0; s < 2; ++s) {
       ASSERT_EQ(ReadLine(sides[s].answers), "ok")
           << "side " << sideNames[s] << " after round " << round << " (" << requests[0] << " / "

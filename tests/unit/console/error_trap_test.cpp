@@ -25,11 +25,11 @@ TEST(ErrorTrap, TheHandlerRunsAndTheProgramGoesOnAfterTheRaisingStatement) {
     steps.push_back("handler " + std::to_string(ErrorNumber(con)));
     ContinueAfterError(con);
   });
-  steps.push_back("before");
+  steps.emplace_back("before");
   RaiseError(c, 251);
-  steps.push_back("after");
+  steps.emplace_back("after");
   RaiseError(c, 252);
-  steps.push_back("end");
+  steps.emplace_back("end");
   EXPECT_EQ(steps,
             (std::vector<std::string>{"before", "handler 251", "after", "handler 252", "end"}));
   EXPECT_EQ(ErrorNumber(c), 0);
@@ -40,7 +40,7 @@ TEST(ErrorTrap, ContinueAfterErrorNeverReturnsToTheHandler) {
   std::vector<std::string> steps;
   InstallErrorTrap(c, [&](Console& con) {
     if (ErrorNumber(con) == 251) ContinueAfterError(con);
-    steps.push_back("rest of the handler");
+    steps.emplace_back("rest of the handler");
   });
   RaiseError(c, 251);
   EXPECT_TRUE(steps.empty());

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../catalogue/catalogue_fixture.h"
 #include "console/code_page.h"
 #include "console/glyphs.h"
 #include "generated/font_sources.h"
-#include "tests/unit/catalogue/catalogue_fixture.h"
 #include "tools/psf_font.h"
 
 namespace merry {

@@ -16,14 +16,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../catalogue/catalogue_fixture.h"
 #include "console/console.h"
 #include "console/host_system.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 #include "tests/support/screen_text.h"
-#include "tests/unit/catalogue/catalogue_fixture.h"
 
 namespace merry {
 
@@ -297,6 +298,7 @@ TEST_F(HostTest, TheRestartedLauncherSeesTheSameArgumentsFromAnyDirectory) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     test_support::EnterFolderInChild(dir);
@@ -327,7 +329,8 @@ class LaunchTest : public ::testing::Test {
   }
   // Calls `look` in the wait that runs `seconds` after the start.
   void LookAt(double seconds, std::function<void()> look) {
-    h.atPeriod.emplace_back(SecondsToPeriods(seconds), [look](const Frame&) { look(); });
+    h.atPeriod.emplace_back(SecondsToPeriods(seconds),
+                            [look = std::move(look)](const Frame&) { look(); });
   }
   std::string Row(int row) const {
     std::string text = test_support::ReadScreenText(c, row);
