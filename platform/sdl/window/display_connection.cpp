@@ -20,14 +20,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/window/library_noise.h"
+#include "platform/sdl/window/hush_library_messages.h"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
-
-namespace merry {
 #define MERRY_XLIB 1
 #endif
+
+namespace merry {
 
 namespace {
 
@@ -132,9 +132,9 @@ void DoBeforeEndingOnDisplayLoss(void (*work)()) {
 
 bool StartVideo() {
   IgnoreRefusalsFromTheStart();
-  HushDisplayProbe(true);  // our own line names the display when none answers
+  HushDisplayLibraryMessages(true);  // our own line names the display when none answers
   const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  HushDisplayProbe(false);
+  HushDisplayLibraryMessages(false);
   if (started != 0) {
     std::fprintf(stderr, "merry20: no display: %s (%s)\n", DisplaysTried().c_str(), SDL_GetError());
     return false;
