@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,20 +167,28 @@ TEST_F(ScriptedPadTest, TheWindowsPadsHaveTheScriptedPadOnlyWhenGivenItsCalls) {
   }
 }
 
-std::string FileText(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Whether the program's bytes hold `text` (memmem: the programs are tens of megabytes).
+bool Holds(const std::string& bytes, const char* text) {
+  return memmem(bytes.data(), bytes.size(), text, std::strlen(text)) != nullptr;
 }
 
 // Nothing of the scripted pad is built into the installed program: not even the variable's name,
 // which the test program, built from the same main, holds.
 TEST(InstalledProgram, HoldsNoScriptedPad) {
-  const std::string installed = FileText(MERRY_BINARY);
-  const std::string withPad = FileText(MERRY_TEST_PAD_BINARY);
+  const std::string installed = FileBytes(MERRY_BINARY);
+  const std::string withPad = FileBytes(MERRY_TEST_PAD_BINARY);
   ASSERT_FALSE(installed.empty()) << MERRY_BINARY;
   ASSERT_FALSE(withPad.empty()) << MERRY_TEST_PAD_BINARY;
-  EXPECT_EQ(installed.find(kScriptedPadVariable), std::string::npos);
-  EXPECT_NE(withPad.find(kScriptedPadVariable), std::string::npos);
+  EXPECT_FALSE(Holds(installed, kScriptedPadVariable));
+  EXPECT_TRUE(Holds(withPad, kScriptedPadVariable));
 }
 
 }  // namespace
