@@ -140,8 +140,6 @@ bool StartWindow(WindowSession& s, const WindowSetup& setup) {
   // The quit signals are ours (quit_signals.h); SDL's handlers would also end at SDL_Quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetWindowPadHints();
-  // A game that runs when the display goes would go on unseen, with nobody to end it.
-  DoBeforeEndingOnDisplayLoss(EndLaunchedGameAsDisplayLost);
   if (!StartVideo()) return false;
   s.video.started = true;
   p.eventBase = SDL_RegisterEvents(kEventCount);
