@@ -14,7 +14,7 @@
 
 #include "console/frame.h"
 #include "platform/sdl/present/presenter.h"
-#include "platform/sdl/present/put_cover.h"
+#include "platform/sdl/present/put_rectangles.h"
 #include "tests/support/headless_frames.h"
 
 namespace merry {
@@ -61,7 +61,7 @@ void DrawFrames(benchmark::State& state, const std::vector<Frame>& frames) {
     }
     if (next == frames.size()) next = 1;  // the first frame is drawn whole
     DrawOnSurface(s, surface, frames[next++]);
-    CoverForPut(s.bands, puts);
+    RectanglesToPut(s.bands, puts);
     for (const SDL_Rect& r : puts)
       pixels += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
     rectangles += puts.size();

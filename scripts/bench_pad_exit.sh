@@ -4,7 +4,8 @@
 # second to the menu's window mapped and its picture shown again (median of ROUNDS, 10 unless
 # set), for a game that ends on SIGTERM; and the launcher's CPU (all its threads) over WINDOW
 # seconds (10) at the idle menu and while a game runs, with the pad and with none. BUILD=dir picks
-# the build.
+# the build. The pad is the test program's: merry20 itself has none.
+bench_program=merry20-test-pad
 source "$(dirname "$0")/lib_bench_wm.sh" bench_pad_exit
 source "$(dirname "$0")/lib_cpu_sums.sh"
 rounds=${ROUNDS:-10}

@@ -1,14 +1,15 @@
 # shellcheck shell=bash
 # The set-up of the benchmarks that watch the launcher's window come back under a window manager
 # (bench_return.sh, bench_pad_exit.sh). Sourced by a script in scripts/ with its name as the first
-# argument: the build to measure (BUILD=dir, build unless set) as `merry`, a scratch folder `work`
+# argument: the build's program to measure (BUILD=dir, build unless set; bench_program, merry20
+# unless set before) as `merry`, a scratch folder `work`
 # removed at the end with the launcher (`merry_pid`), openbox and the benchmark's own Xvfb.
 set -euo pipefail
 bench_name=$1
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/lib_xvfb.sh
 build=$(readlink -f "${BUILD:-build}")
-merry="$build/merry20"
+merry="$build/${bench_program:-merry20}"
 [ -x "$merry" ] || { echo "$bench_name: no $merry (build first)" >&2; exit 1; }
 work=$(mktemp -d)
 xvfb="" wm="" merry_pid=""

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/sdl/input/window_pads.h"
+#include "platform/sdl/input/window_pads_script.h"
 #include "tests/support/test_folder.h"
 
 namespace merry {
@@ -137,6 +139,56 @@ TEST_F(ScriptedPadTest, TheFifoIsReadInBoundedPiecesAndNonsenseIsLetGo) {
     EXPECT_EQ(pad.fd < 0, k.letGo) << k.what;
     CloseScriptedPad(pad);
   }
+}
+
+// The window's pads plug the scripted pad in only when the program hands them its calls: the
+// installed program hands none, and then a FIFO named by the variable is neither opened nor told.
+TEST_F(ScriptedPadTest, TheWindowsPadsHaveTheScriptedPadOnlyWhenGivenItsCalls) {
+  const std::string fifo = (dir.path() / "pad").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  setenv(kScriptedPadVariable, fifo.c_str(), 1);
+  for (const ScriptedPadCalls* calls :
+       {static_cast<const ScriptedPadCalls*>(nullptr), &kFifoPadCalls}) {
+    SCOPED_TRACE(calls == nullptr ? "without the calls" : "with the calls");
+    WindowPads w;
+    w.scriptedCalls = calls;
+    testing::internal::CaptureStderr();
+    StartWindowPads(w, dir.path().string(), true);
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(w.started);
+    const int plugged = SDL_NumJoysticks();
+    EXPECT_EQ(w.scripted.fd >= 0, calls != nullptr);
+    EXPECT_EQ(plugged, calls != nullptr ? 1 : 0);
+    EXPECT_EQ(told.find(kScriptedPadVariable), std::string::npos) << told;
+    ReadWindowPads(w);
+    CloseWindowPads(w);
+    EXPECT_EQ(w.scripted.fd, -1);
+    EXPECT_EQ(SDL_NumJoysticks(), 0);
+  }
+}
+
+std::string FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Whether the program's bytes hold `text` (memmem: the programs are tens of megabytes).
+bool Holds(const std::string& bytes, const char* text) {
+  return memmem(bytes.data(), bytes.size(), text, std::strlen(text)) != nullptr;
+}
+
+// Nothing of the scripted pad is built into the installed program: not even the variable's name,
+// which the test program, built from the same main, holds.
+TEST(InstalledProgram, HoldsNoScriptedPad) {
+  const std::string installed = FileBytes(MERRY_BINARY);
+  const std::string withPad = FileBytes(MERRY_TEST_PAD_BINARY);
+  ASSERT_FALSE(installed.empty()) << MERRY_BINARY;
+  ASSERT_FALSE(withPad.empty()) << MERRY_TEST_PAD_BINARY;
+  EXPECT_FALSE(Holds(installed, kScriptedPadVariable));
+  EXPECT_TRUE(Holds(withPad, kScriptedPadVariable));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/sdl/audio/sample_store.h"
-#include "platform/sdl/window/library_noise.h"
+#include "platform/sdl/window/hush_library_messages.h"
 
 namespace merry {
 
@@ -208,9 +208,9 @@ static bool OpenAudioDevice(AudioOutput& a, Console& c) {
 }
 
 bool OpenAudio(AudioOutput& a, Console& c) {
-  HushSoundLibrary(true);  // our own line says it when there is no device
+  HushSoundLibraryMessages(true);  // our own line says it when there is no device
   const bool opened = OpenAudioDevice(a, c);
-  HushSoundLibrary(false);
+  HushSoundLibraryMessages(false);
   return opened;
 }
 

@@ -14,11 +14,11 @@ void SetWindowPadHints() {
 void StartWindowPads(WindowPads& w, const std::string& mappingsFolder, bool exitHotkey) {
   w.pads.exitHotkey = exitHotkey;
   w.started = StartPads(w.pads, mappingsFolder);
-  if (w.started) StartScriptedPad(w.scripted);
+  if (w.started && w.scriptedCalls != nullptr) w.scriptedCalls->start(w.scripted);
 }
 
 void CloseWindowPads(WindowPads& w) {
-  CloseScriptedPad(w.scripted);
+  if (w.scriptedCalls != nullptr) w.scriptedCalls->close(w.scripted);
   if (w.started) ClosePads(w.pads);
   w.started = false;
 }
@@ -99,7 +99,7 @@ int WindowPadsWait(const WindowPads& w, uint64_t now_ms, bool padsWatched) {
 
 void ReadWindowPads(WindowPads& w) {
   if (!w.started) return;
-  ReadScriptedPad(w.scripted);
+  if (w.scriptedCalls != nullptr) w.scriptedCalls->read(w.scripted);
   SDL_JoystickUpdate();
 }
 

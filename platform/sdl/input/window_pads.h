@@ -26,14 +26,22 @@ inline constexpr int kPlugLook_ms = 1000;
 // How long the loop waits for an event another thread is queueing as it wakes the loop.
 inline constexpr int kRungEventWait_ms = 10;
 
-// A virtual pad fed from a FIFO, for the end-to-end tests and benchmarks of the real binary only:
-// present only when the environment names the FIFO (kScriptedPadVariable).
+// A virtual pad fed from a FIFO, for the end-to-end tests and benchmarks of the test program only
+// (window_pads_script.h): what the window's loop watches and reads of it.
 struct ScriptedPad {
   int fd = -1;
   SDL_Joystick* joystick = nullptr;
   std::string partLine;   // read so far of a line not yet ended
   bool dropping = false;  // in a line too long to be one, up to its end
   int nonsense = 0;       // what was no pad line: at kScriptedPadNonsense the FIFO is let go
+};
+
+// The scripted pad's calls, set by the program that has one; the installed program has none, so
+// nothing of the pad is built into it.
+struct ScriptedPadCalls {
+  void (*start)(ScriptedPad& s);
+  void (*read)(ScriptedPad& s);
+  void (*close)(ScriptedPad& s);
 };
 
 struct WindowPads {
@@ -46,6 +54,7 @@ struct WindowPads {
   std::vector<TypedKey> ready;
   // What a completed Back+Start hold during a game calls: the console's end of the game.
   void (*endGame)(Console& c) = EndLaunchedGame;
+  const ScriptedPadCalls* scriptedCalls = nullptr;  // set before StartWindowPads; none: no pad
   ScriptedPad scripted;
 };
 
@@ -74,21 +83,4 @@ void EndWindowPadsPump(WindowPads& w, Console& c, uint64_t now_ms);
 // released and pressed again.
 void WindowPadsGameStarts(WindowPads& w);
 void WindowPadsGameEnds(WindowPads& w);
-
-// The test-only virtual pad: when the variable names a FIFO, one virtual game controller is
-// plugged in and each line read from the FIFO sets it: "press BUTTON", "release BUTTON" (SDL's
-// names: a, b, back, start, dpup, ...) or "axis AXIS VALUE" (leftx, lefty, ..., -32768 to 32767).
-// Anything else the variable names (a file, a device), a line longer than kScriptedPadLine bytes
-// and, at kScriptedPadNonsense pieces of what is no pad line, the FIFO itself are let go with a
-// line on standard error: the launcher goes on without them. A read takes at most
-// kScriptedPadRead bytes, so a flooded FIFO cannot hold the window's loop.
-inline constexpr const char* kScriptedPadVariable = "MERRY_TEST_PAD_FIFO";
-inline constexpr size_t kScriptedPadLine = 80;
-inline constexpr size_t kScriptedPadRead = 4096;
-inline constexpr int kScriptedPadNonsense = 16;
-void StartScriptedPad(ScriptedPad& s);
-// Applies the lines written since; the pad's events follow with the next joystick update.
-void ReadScriptedPad(ScriptedPad& s);
-void CloseScriptedPad(ScriptedPad& s);
-
 }  // namespace merry

@@ -1,6 +1,5 @@
-// The test-only virtual pad of the window's loop, fed line by line from a FIFO that the
-// environment names: the end-to-end tests and benchmarks drive the real binary's pad code with
-// it. Nothing of it exists unless the variable is set.
+// The test program's virtual pad of the window's loop, fed line by line from a FIFO that the
+// environment names. Nothing of it exists unless the variable is set.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include <string_view>
 
 #include "console/terminal_text.h"
-#include "platform/sdl/input/window_pads.h"
+#include "platform/sdl/input/window_pads_script.h"
 
 namespace merry {
 
@@ -164,5 +163,7 @@ void CloseScriptedPad(ScriptedPad& s) {
   if (s.fd >= 0) close(s.fd);
   s = ScriptedPad{};
 }
+
+const ScriptedPadCalls kFifoPadCalls{StartScriptedPad, ReadScriptedPad, CloseScriptedPad};
 
 }  // namespace merry

@@ -37,8 +37,6 @@ struct PresenterClues {
 PresentPath ChoosePresentPath(const PresenterClues& clues);
 // True when the user's SDL variables ask for a path.
 bool PathForcedByUser(const PresenterClues& clues);
-// Whether the window's X server offers direct rendering (DRI3 or DRI2); true when unknown.
-bool XServerRendersDirectly(SDL_Window* window);
 // A GL_RENDERER string of a software rasterizer.
 bool SoftwareGlRenderer(const std::string& glRenderer);
 

@@ -1,6 +1,8 @@
 // Which path presents: decided from cheap clues before any OpenGL context exists, since making
 // one is where a software rasterizer spends the start-up time and the memory; then checked once
 // more on the renderer itself.
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -26,6 +28,32 @@ std::string Environment(const char* name) {
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
+}
+
+// Whether the X server offers direct rendering; without it OpenGL is software or indirect (Xvfb,
+// VNC servers, plain framebuffer drivers). Asked through the X library SDL has loaded already.
+bool XServerRendersDirectly(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  void* library = SDL_LoadObject("libX11.so.6");
+  if (library == nullptr) return true;
+  // Xlib's display, not the console's.
+  using QueryExtension = int (*)(::Display*, const char*, int*, int*, int*);
+  const auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(library, "XQueryExtension"));
+  bool direct = true;
+  if (query != nullptr) {
+    int opcode = 0, event = 0, error = 0;
+    direct = query(info.info.x11.display, "DRI3", &opcode, &event, &error) != 0 ||
+             query(info.info.x11.display, "DRI2", &opcode, &event, &error) != 0;
+  }
+  SDL_UnloadObject(library);
+  return direct;
+#else
+  (void)window;
+  return true;
+#endif
 }
 
 PresenterClues GatherClues(SDL_Window* window) {

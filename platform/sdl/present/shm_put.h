@@ -1,7 +1,7 @@
 // The window surface's pixels put into the window by us, through the X server's shared memory,
 // instead of by SDL, which waits for the X server's answer after every put (one more sleep of the
-// window's thread and a round trip a frame). Only SDL's names here: the X library's clash with
-// the console's.
+// window's thread and a round trip a frame). Only SDL's names here: Xlib's macros (None, True,
+// Status, ...) stay in shm_put.cpp, out of every file that includes the presenter.
 #pragma once
 
 #include <SDL.h>

@@ -1,14 +1,14 @@
 // The window surface path: the CPU scales the frame straight into the window's own pixels and
 // SDL shows them, with no OpenGL anywhere (framebuffer acceleration is off). Where OpenGL is a
 // software rasterizer this costs a small part of what the renderer does. Only the bands of the
-// window that changed are put, joined into a few rectangles (put_cover.h): by us where the window
-// is on an X server with shared memory (shm_put.cpp), otherwise by SDL.
+// window that changed are put, joined into a few rectangles (put_rectangles.h): by us where the
+// window is on an X server with shared memory (shm_put.cpp), otherwise by SDL.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 
 #include "platform/sdl/present/presenter.h"
-#include "platform/sdl/present/put_cover.h"
+#include "platform/sdl/present/put_rectangles.h"
 
 namespace merry {
 
@@ -85,7 +85,7 @@ void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& fram
   if (surface == nullptr) return;
   const auto start = std::chrono::steady_clock::now();
   if (!DrawOnSurface(s, surface, frame, everything)) return;
-  CoverForPut(s.bands, s.puts);
+  RectanglesToPut(s.bands, s.puts);
   if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
   if (s.shm != nullptr) {
     PutOnWindow(*s.shm, s.puts, s.everything);

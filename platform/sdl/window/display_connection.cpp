@@ -20,14 +20,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/window/library_noise.h"
+#include "console/platform_interface.h"
+#include "platform/sdl/window/hush_library_messages.h"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
-
-namespace merry {
 #define MERRY_XLIB 1
 #endif
+
+namespace merry {
 
 namespace {
 
@@ -47,19 +48,19 @@ std::string DisplaysTried() {
 
 #ifdef MERRY_XLIB
 
-void (*beforeEnd)() = nullptr;
 char lostLine[256];
 size_t lostLineLength = 0;
 std::atomic_flag ending = ATOMIC_FLAG_INIT;
 
-int DisplayLost(Display* /*display*/) {
+// The handlers take Xlib's display (::Display), not the console's.
+int DisplayLost(::Display* /*display*/) {
   if (!ending.test_and_set()) {
     ssize_t written = write(STDERR_FILENO, lostLine, lostLineLength);
     (void)written;  // nothing is left to tell of a failed write
     // A game that runs meanwhile would go on unseen, with nobody to end it: it is ended as the
     // loss of a terminal ends what runs in it. The program's thread, which waits for the game,
     // makes no X request then.
-    if (beforeEnd != nullptr) beforeEnd();
+    EndLaunchedGameAsDisplayLost();
     _exit(1);
   }
   for (;;) pause();  // another thread is ending the process; Xlib must not go on here
@@ -67,7 +68,7 @@ int DisplayLost(Display* /*display*/) {
 
 std::atomic_flag refusalTold = ATOMIC_FLAG_INIT;
 
-int RequestRefused(Display* /*display*/, XErrorEvent* error) {
+int RequestRefused(::Display* /*display*/, XErrorEvent* error) {
   if (!refusalTold.test_and_set()) {
     std::fprintf(stderr,
                  "merry20: the display refused a request (error %d, request %d, resource 0x%lx); "
@@ -122,19 +123,11 @@ void IgnoreRefusalsFromTheStart() {}
 
 }  // namespace
 
-void DoBeforeEndingOnDisplayLoss(void (*work)()) {
-#ifdef MERRY_XLIB
-  beforeEnd = work;
-#else
-  (void)work;
-#endif
-}
-
 bool StartVideo() {
   IgnoreRefusalsFromTheStart();
-  HushDisplayProbe(true);  // our own line names the display when none answers
+  HushDisplayLibraryMessages(true);  // our own line names the display when none answers
   const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  HushDisplayProbe(false);
+  HushDisplayLibraryMessages(false);
   if (started != 0) {
     std::fprintf(stderr, "merry20: no display: %s (%s)\n", DisplaysTried().c_str(), SDL_GetError());
     return false;

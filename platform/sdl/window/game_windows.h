@@ -1,7 +1,8 @@
 // Which of a launched game's processes have a window on the launcher's X display, told by the
 // X-Resource extension's client ids (the process behind each connection, as the server sees it),
-// not by a property such as _NET_WM_PID that a client may leave out. Apart from the rest of the
-// platform: the X library's names clash with the console's.
+// not by a property such as _NET_WM_PID that a client may leave out. The connection is opaque
+// here: the platform's state holds it, and Xlib's macros (None, True, Status, ...) stay out of
+// every file that includes that state.
 #pragma once
 
 #include <cstddef>

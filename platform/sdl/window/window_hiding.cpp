@@ -1,5 +1,4 @@
 // Hiding the window while a launched game runs, without a request on the window manager's frame.
-// Apart from the rest of the window code: the X library's names clash with the console's.
 //
 // A window that leaves full screen as it is hidden has notices of its new size still queued when
 // the window manager takes it out of its frame and destroys the frame. SDL answers each such

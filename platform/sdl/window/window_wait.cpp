@@ -2,6 +2,7 @@
 // the pads' device nodes.
 #include "platform/sdl/window/window_wait.h"
 
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -141,6 +142,18 @@ bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
     if (known->fd < 0) allWatched = false;
   }
   return allWatched;
+}
+
+int XConnectionFd(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+#else
+  (void)window;
+  return -1;
+#endif
 }
 
 }  // namespace merry

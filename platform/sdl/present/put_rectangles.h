@@ -16,6 +16,6 @@ inline constexpr int kPixelsOfAPut = 2048;
 // Covers `drawn` (stretches of rows from the top down, each stretch's bands from left to right,
 // as the surface drawing finds them) with `cover`: bands of one stretch joined across, then
 // stretches joined downwards, wherever that adds no more than kPixelsOfAPut pixels.
-void CoverForPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cover);
+void RectanglesToPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cover);
 
 }  // namespace merry

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/present/put_cover.h"
+#include "platform/sdl/present/put_rectangles.h"
 
 namespace merry {
 
@@ -42,7 +42,7 @@ class PutCoverTest : public ::testing::TestWithParam<CoverCase> {};
 TEST_P(PutCoverTest, PutsEveryDrawnPixelInFewRectanglesThatAddFewPixels) {
   const CoverCase& c = GetParam();
   std::vector<SDL_Rect> cover = {{1, 2, 3, 4}};  // what was there before goes
-  CoverForPut(c.drawn, cover);
+  RectanglesToPut(c.drawn, cover);
   EXPECT_EQ(cover.size(), c.puts);
   const std::vector<uint8_t> drawn = Marked(c.drawn), put = Marked(cover);
   int64_t added = 0;

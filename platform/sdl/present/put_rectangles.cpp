@@ -1,5 +1,5 @@
 // Joining the drawn bands into fewer puts.
-#include "platform/sdl/present/put_cover.h"
+#include "platform/sdl/present/put_rectangles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,7 +50,7 @@ void JoinDownwards(std::vector<SDL_Rect>& cover, size_t openFrom, size_t from) {
 
 }  // namespace
 
-void CoverForPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cover) {
+void RectanglesToPut(const std::vector<SDL_Rect>& drawn, std::vector<SDL_Rect>& cover) {
   cover.clear();
   size_t openFrom = 0;  // the rectangles that may still grow downwards begin here
   for (size_t k = 0; k < drawn.size();) {

@@ -1,6 +1,6 @@
 // Quiet library probes. The hooks go into the libraries SDL itself loaded, found by name, as the
 // display's I/O error handler does: the launcher links neither library.
-#include "platform/sdl/window/library_noise.h"
+#include "platform/sdl/window/hush_library_messages.h"
 
 #include <dlfcn.h>
 
@@ -40,13 +40,13 @@ void WaylandLog(const char* format, va_list arguments) {
 
 }  // namespace
 
-void HushSoundLibrary(bool hushed) {
+void HushSoundLibraryMessages(bool hushed) {
   auto set = reinterpret_cast<SetAlsaErrorHandler>(
       LoadedSymbol("libasound.so.2", "snd_lib_error_set_handler"));
   if (set != nullptr) set(hushed ? DropAlsaError : nullptr);  // null: ALSA's own printing
 }
 
-void HushDisplayProbe(bool hushed) {
+void HushDisplayLibraryMessages(bool hushed) {
   waylandHushed.store(hushed);
   static bool installed = false;
   if (installed) return;

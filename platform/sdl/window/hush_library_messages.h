@@ -7,10 +7,10 @@ namespace merry {
 
 // While hushed, ALSA's error messages are dropped; afterwards ALSA prints them again. Changes
 // nothing of which device is opened. Does nothing when SDL has not loaded ALSA.
-void HushSoundLibrary(bool hushed);
+void HushSoundLibraryMessages(bool hushed);
 
 // While hushed, the Wayland client library's messages are dropped; afterwards they go to standard
 // error as before. Changes nothing of which display driver SDL takes.
-void HushDisplayProbe(bool hushed);
+void HushDisplayLibraryMessages(bool hushed);
 
 }  // namespace merry
