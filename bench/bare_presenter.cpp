@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> pixels(640 * 200);
   bool boxLit = false;
   const Uint64 start = SDL_GetPerformanceCounter();
-  const double ticks_per_s = static_cast<double>(SDL_GetPerformanceFrequency());
+  const auto ticks_per_s = static_cast<double>(SDL_GetPerformanceFrequency());
   for (uint64_t frame = 0;; ++frame) {
     const auto due = static_cast<Uint64>(static_cast<double>(frame) / rate_fps * ticks_per_s);
     if (static_cast<double>(due) / ticks_per_s >= seconds) break;

@@ -45,7 +45,7 @@ TEST_F(AddGameBoundsTest, EachFieldTakesThirtyCharactersAndRefusesTheThirtyFirst
         "name " + std::to_string(k.nameLength) + ", command " + std::to_string(k.commandLength);
     Open(1);
     const int beepsBefore = Beeps();
-    Type(name + "<Enter>" + command + "<Enter>");
+    Type(std::string(name).append("<Enter>").append(command).append("<Enter>"));
     std::string nameField, commandField;
     int beepsTyping = -1;
     LookAfterLastKey(0.05, [&] {

@@ -47,7 +47,7 @@ class MenuScreenTest : public ::testing::Test {
   std::vector<Word> Words(int row, int fromColumn) {
     const std::string text = test_support::ReadScreenText(c, row).substr(0, 78);
     std::vector<Word> words;
-    for (size_t at = static_cast<size_t>(fromColumn - 1); at < text.size();) {
+    for (auto at = static_cast<size_t>(fromColumn - 1); at < text.size();) {
       if (text[at] == ' ') {
         ++at;
         continue;
