@@ -12,18 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "cli/catalogue_commands.h"
+#include "cli/command_line.h"
 #include "console/platform_interface.h"
 #include "console/program.h"
 #include "console/terminal_text.h"
-#include "launcher/catalogue_commands.h"
-#include "launcher/command_line.h"
+#include "host/quit_signals.h"
+#include "host/run_start.h"
 #include "launcher/launcher.h"
 #include "platform/sdl/audio/audio.h"
 #include "platform/sdl/input/keys.h"
 #include "platform/sdl/input/window_pads.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window/display_connection.h"
-#include "platform/sdl/window/quit_signals.h"
 #include "platform/sdl/window/window_state.h"
 #include "platform/sdl/window/window_wait.h"
 

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host_system.h"
+#include "host/host_system.h"
+#include "host/run_start.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 #include "tests/unit/catalogue/catalogue_fixture.h"

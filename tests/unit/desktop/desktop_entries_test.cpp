@@ -1,6 +1,6 @@
 // The installed games found among the desktop's application entries, and what adding each to the
 // catalogue does.
-#include "launcher/desktop_entries.h"
+#include "desktop/desktop_entries.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -6,9 +6,9 @@
 
 #include "console/code_page.h"
 #include "console/terminal_text.h"
-#include "launcher/desktop_entries.h"
-#include "launcher/desktop_entry_text.h"
-#include "launcher/name_fold.h"
+#include "desktop/desktop_entries.h"
+#include "desktop/desktop_entry_text.h"
+#include "desktop/name_fold.h"
 
 namespace merry {
 

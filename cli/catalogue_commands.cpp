@@ -1,7 +1,7 @@
 // The catalogue's actions from the command line. Each opens the catalogue of the current folder
 // (the folder flags have been entered), changes it only through AppendEntry and RemoveEntry, and
 // says on standard error what kept it from being done.
-#include "launcher/catalogue_commands.h"
+#include "cli/catalogue_commands.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -20,8 +20,8 @@
 #include "catalogue/catalogue_file.h"
 #include "console/code_page.h"
 #include "console/terminal_text.h"
-#include "launcher/desktop_entries.h"
-#include "launcher/desktop_entry_text.h"
+#include "desktop/desktop_entries.h"
+#include "desktop/desktop_entry_text.h"
 
 namespace merry {
 

@@ -1,7 +1,7 @@
 // The entry files below the application folders: which folders are looked through, whose files
 // are taken, and each file read within a bound. An entry's command is run as the user, so only
 // what the user or root put there is taken.
-#include "launcher/entry_files.h"
+#include "desktop/entry_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

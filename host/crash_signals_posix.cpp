@@ -2,7 +2,7 @@
 // the rest of the host so that test hosts which stand in for the shell still have them.
 #include <signal.h>
 
-#include "console/host_system.h"
+#include "host/host_system.h"
 
 namespace merry {
 

@@ -1,6 +1,6 @@
 // The import's walk through the application folders against what others plant there: folder
 // links that lead anywhere, loops, folders others may write to, files of any size.
-#include "launcher/entry_files.h"
+#include "desktop/entry_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/catalogue_commands.h"
-#include "launcher/command_line.h"
-#include "launcher/desktop_entries.h"
+#include "cli/catalogue_commands.h"
+#include "cli/command_line.h"
+#include "desktop/desktop_entries.h"
 
 namespace merry {
 

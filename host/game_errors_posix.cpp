@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "console/host_system.h"
+#include "host/host_system.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Text of desktop entries: the blanks around values, and UTF-8 read and written.
-#include "launcher/desktop_entry_text.h"
+#include "desktop/desktop_entry_text.h"
 
 #include <array>
 #include <cstddef>

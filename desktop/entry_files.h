@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/desktop_entries.h"
+#include "desktop/desktop_entries.h"
 
 namespace merry {
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/host.h"
+#include "host/run_start.h"
 
 namespace merry {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/host.h"
-#include "console/host_system.h"
+#include "host/host_system.h"
+#include "host/run_start.h"
 
 namespace merry {
 

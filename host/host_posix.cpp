@@ -23,7 +23,7 @@
 #include <functional>
 #include <thread>
 
-#include "console/host_system.h"
+#include "host/host_system.h"
 
 extern char** environ;
 

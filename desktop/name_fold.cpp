@@ -1,6 +1,6 @@
 // Names of installed games folded into the PC character set. The fold is one table: what the set
 // lacks and a plain form of it that it has.
-#include "launcher/name_fold.h"
+#include "desktop/name_fold.h"
 
 #include <array>
 #include <cstddef>

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "cli/command_line.h"
 #include "tests/support/test_folder.h"
 
 namespace merry {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "cli/command_line.h"
 
 namespace merry {
 

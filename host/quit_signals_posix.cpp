@@ -1,6 +1,6 @@
 // The quit signals read through a signalfd by a thread of their own: the program's threads never
 // run a signal handler, and stopping the thread is an event on a descriptor, not a signal.
-#include "platform/sdl/window/quit_signals.h"
+#include "host/quit_signals.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "launcher/command_line.h"
+#include "cli/command_line.h"
 
 namespace merry {
 

@@ -1,11 +1,11 @@
 // The desktop's application entries read as key files, and their Exec lines as arguments and as
 // a command line for the shell.
-#include "launcher/desktop_entries.h"
+#include "desktop/desktop_entries.h"
 
 #include <algorithm>
 #include <set>
 
-#include "launcher/desktop_entry_text.h"
+#include "desktop/desktop_entry_text.h"
 
 namespace merry {
 

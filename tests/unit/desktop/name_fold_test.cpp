@@ -1,6 +1,6 @@
 // Installed games' names folded into the PC character set: a table of names and what the
 // catalogue holds of them.
-#include "launcher/name_fold.h"
+#include "desktop/name_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/code_page.h"
-#include "launcher/desktop_entry_text.h"
+#include "desktop/desktop_entry_text.h"
 
 namespace merry {
 

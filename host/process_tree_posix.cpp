@@ -15,7 +15,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "console/host_system.h"
+#include "host/host_system.h"
 
 namespace merry {
 

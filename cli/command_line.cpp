@@ -1,5 +1,5 @@
 // The launcher's flags, the folder it works in, and the command tail.
-#include "launcher/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

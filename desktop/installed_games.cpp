@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "console/terminal_text.h"
-#include "launcher/desktop_entries.h"
-#include "launcher/desktop_entry_text.h"
-#include "launcher/entry_files.h"
+#include "desktop/desktop_entries.h"
+#include "desktop/desktop_entry_text.h"
+#include "desktop/entry_files.h"
 
 namespace merry {
 
