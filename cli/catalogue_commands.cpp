@@ -4,8 +4,6 @@
 #include "cli/catalogue_commands.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -22,32 +20,21 @@
 #include "console/terminal_text.h"
 #include "desktop/desktop_entries.h"
 #include "desktop/desktop_entry_text.h"
+#include "host/quit_signals.h"
 
 namespace merry {
 
 namespace {
 
-// The quit signals, blocked while a command runs: one that comes is taken at the next pause of
-// the lock wait or between two installed games, never in the middle of a change.
+// The quit signals are blocked while a command runs: one that comes is taken at the next pause
+// of the lock wait or between two installed games, never in the middle of a change.
 struct QuitWatch {
-  sigset_t signals{};
   int taken = 0;  // the signal that ended the command, 0 while none came
 };
 
-QuitWatch BlockedQuitSignals() {
-  QuitWatch watch;
-  sigemptyset(&watch.signals);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&watch.signals, signal);
-  pthread_sigmask(SIG_BLOCK, &watch.signals, nullptr);
-  return watch;
-}
-
 // Waits up to `seconds` for a quit signal; true when one came (it is then `taken`).
 bool QuitSignalCame(QuitWatch& watch, double seconds) {
-  timespec wait{};
-  wait.tv_sec = static_cast<time_t>(seconds);
-  wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
-  const int signal = sigtimedwait(&watch.signals, nullptr, &wait);
+  const int signal = TakeQuitSignal(seconds);
   if (signal > 0) watch.taken = signal;
   return signal > 0;
 }
@@ -63,10 +50,8 @@ bool SleepUnlessQuit(void* context, double seconds) {
 }
 
 int QuitStatus(const QuitWatch& watch, const char* during) {
-  const char* name = watch.taken == SIGTERM  ? "SIGTERM"
-                     : watch.taken == SIGINT ? "SIGINT"
-                                             : "SIGHUP";
-  std::fprintf(stderr, "merry20: stopped by %s %s\n", name, during);
+  const std::string name(QuitSignalName(watch.taken));
+  std::fprintf(stderr, "merry20: stopped by %s %s\n", name.c_str(), during);
   return 128 + watch.taken;
 }
 
@@ -356,7 +341,8 @@ int AddInstalledGames(CatalogueFile& file, QuitWatch& watch, const CatalogueRequ
 std::optional<int> RunCatalogueCommand(const CommandLine& line) {
   const CatalogueRequest& request = line.catalogue;
   if (request.action == CatalogueAction::kNone) return std::nullopt;
-  QuitWatch watch = BlockedQuitSignals();
+  BlockQuitSignals();
+  QuitWatch watch;
   CatalogueFile file;
   // Real time, as the launcher's wait: at most ten seconds, ended by a quit signal.
   file.wait = {&watch, MonotonicSeconds, SleepUnlessQuit};

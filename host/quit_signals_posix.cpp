@@ -1,5 +1,6 @@
-// The quit signals read through a signalfd by a thread of their own: the program's threads never
-// run a signal handler, and stopping the thread is an event on a descriptor, not a signal.
+// The quit signals on POSIX: taken by sigtimedwait in a wait of the calling thread, or read
+// through a signalfd by a thread of their own. The program's threads never run a signal handler,
+// and stopping the watching thread is an event on a descriptor, not a signal.
 #include "host/quit_signals.h"
 
 #include <poll.h>
@@ -7,23 +8,39 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace merry {
 
 namespace {
 
-// The quit signals, and SIGCHLD: a process a game left behind is the launcher's to collect when
-// it ends, also while the menu runs.
-sigset_t QuitSignals() {
+struct QuitSignal {
+  int number;
+  std::string_view name;
+};
+
+constexpr QuitSignal kQuitSignals[] = {
+    {SIGTERM, "SIGTERM"},
+    {SIGINT, "SIGINT"},
+    {SIGHUP, "SIGHUP"},
+};
+
+sigset_t QuitSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
+  for (const QuitSignal& signal : kQuitSignals) sigaddset(&set, signal.number);
+  return set;
+}
+
+// The quit signals, and SIGCHLD: a process a game left behind is the launcher's to collect when
+// it ends, also while the menu runs.
+sigset_t WatchedSignalSet() {
+  sigset_t set = QuitSignalSet();
   sigaddset(&set, SIGCHLD);
   return set;
 }
@@ -50,13 +67,34 @@ void Watch(int signals, int stop, const std::function<void()>& quit,
 }  // namespace
 
 void BlockQuitSignals() {
-  const sigset_t set = QuitSignals();
+  const sigset_t set = QuitSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void BlockQuitAndChildSignals() {
+  const sigset_t set = WatchedSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int TakeQuitSignal(double seconds) {
+  const sigset_t set = QuitSignalSet();
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds);
+  wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
+  const int signal = sigtimedwait(&set, nullptr, &wait);
+  return signal > 0 ? signal : 0;
+}
+
+std::string_view QuitSignalName(int signal) {
+  for (const QuitSignal& quit : kQuitSignals) {
+    if (quit.number == signal) return quit.name;
+  }
+  return {};
 }
 
 bool StartQuitSignalWatch(QuitSignalWatch& watch, std::function<void()> quit,
                           std::function<void()> childEnded) {
-  const sigset_t set = QuitSignals();
+  const sigset_t set = WatchedSignalSet();
   watch.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   watch.stop = eventfd(0, EFD_CLOEXEC);
   if (watch.signals < 0 || watch.stop < 0) return false;

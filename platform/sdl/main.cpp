@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
   using namespace merry;
   // Before any thread starts: every thread inherits the blocked quit signals. After a restart
   // they are blocked already, and one that came meanwhile is pending for this run.
-  BlockQuitSignals();
+  BlockQuitAndChildSignals();
   OpenClosedStandardStreams();
   RememberOwnExecutable();
   const std::optional<WindowState> handedOn = TakeHandedOnWindowState();
