@@ -13,10 +13,10 @@
 #include "console/console.h"
 #include "console/error_lines.h"
 #include "console/held_console.h"
-#include "console/host_system.h"
 #include "console/keyboard.h"
 #include "console/program.h"
 #include "console/wait.h"
+#include "host/host_system.h"
 
 namespace merry {
 

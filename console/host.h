@@ -59,15 +59,6 @@ void RestartProgram(Console& c);
 // The error number of a failed file operation, from the host's errno value.
 int FileErrorNumber(int errnoValue);
 
-// Opens those of the standard streams (descriptors 0, 1 and 2) that are closed on /dev/null, so
-// that the display connection or a file opened later cannot take their place and receive what
-// is written to standard error. Called first thing in main.
-void OpenClosedStandardStreams();
-
-// Notes the absolute path of the launcher's own executable, or takes the one the previous run of
-// this process handed on (and removes it from the environment). Called first thing in main.
-void RememberOwnExecutable();
-
 // Replaces the process by a new run of its own executable with these arguments (`argv[0]`
 // first), in the same working directory. Used by the platform once it has wound itself down
 // after a RestartRequest. When that fails it reports "File not found" and exits with 255.

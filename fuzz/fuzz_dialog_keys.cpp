@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/host_system.h"
 #include "fuzz/fuzz_dialog_keys.h"
+#include "host/host_system.h"
 
 namespace merry {
 

@@ -30,7 +30,7 @@ fi
 echo "lint: clang-tidy on $build/compile_commands.json, $jobs jobs"
 root=$(pwd)
 if ! run-clang-tidy -quiet -p "$build" -j "$jobs" \
-  "^$root/(console|catalogue|bonus|launcher|platform|tools|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
+  "^$root/(host|console|catalogue|bonus|desktop|launcher|cli|platform|tools|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1 ||
   grep -qE '(error|warning): ' "$build/clang-tidy.log"; then
   grep -E -A3 '(error|warning): ' "$build/clang-tidy.log" | grep -v 'warnings generated'
   failed+=(clang-tidy)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
+#include "cli/command_line.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 

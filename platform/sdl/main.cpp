@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/catalogue_commands.h"
+#include "cli/command_line.h"
 #include "console/platform_interface.h"
 #include "console/terminal_text.h"
-#include "launcher/catalogue_commands.h"
-#include "launcher/command_line.h"
+#include "host/quit_signals.h"
+#include "host/run_start.h"
 #include "launcher/launcher.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/window/quit_signals.h"
 #include "platform/sdl/window/window_state.h"
 #include "platform/sdl/window_loop.h"
 #if defined(MERRY_SCRIPTED_PAD)
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   using namespace merry;
   // Before any thread starts: every thread inherits the blocked quit signals. After a restart
   // they are blocked already, and one that came meanwhile is pending for this run.
-  BlockQuitSignals();
+  BlockQuitAndChildSignals();
   OpenClosedStandardStreams();
   RememberOwnExecutable();
   const std::optional<WindowState> handedOn = TakeHandedOnWindowState();

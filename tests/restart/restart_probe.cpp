@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "host/run_start.h"
 #include "platform/headless/headless.h"
 
 int main(int argc, char** argv) {

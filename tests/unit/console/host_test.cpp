@@ -21,7 +21,8 @@
 
 #include "../catalogue/catalogue_fixture.h"
 #include "console/console.h"
-#include "console/host_system.h"
+#include "host/host_system.h"
+#include "host/run_start.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 #include "tests/support/screen_text.h"
