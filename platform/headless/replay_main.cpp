@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/test_only.h"
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"

@@ -169,7 +169,7 @@ void OnEvent(WindowLoop& w, const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     UserQuits(*w.p.console);
   } else if (AudioDeviceLost(w.audio, event)) {
-    StartSilentTimeBase(w.p);
+    StartSteadyClockTimeBase(w.p);
   } else if (event.type == SDL_WINDOWEVENT) {
     PresentOnWindowEvent(w.p, event.window);
   } else if (IsFullScreenKey(event)) {
@@ -227,7 +227,7 @@ WindowState CloseWindow(SdlPlatform& p, AudioOutput& audio) {
                                  ? p.windowAtGame
                                  : WithWindowedPlace(CaptureWindowState(p.window), p.windowedPlace);
   CloseAudio(audio);
-  StopSilentTimeBase(p);
+  StopSteadyClockTimeBase(p);
   DestroyPresenter(p);
   SDL_DestroyWindow(p.window);
   SDL_Quit();
@@ -247,8 +247,8 @@ ProgramOutcome RunInWindow(SdlPlatform& p, bool backFromGame, const std::string&
   AudioOutput audio;
   audio.restEvent = p.eventBase + kAudioRestEvent;
   p.audio = &audio;
-  StartSilentTimeBase(p);
-  OpenAudioInBackground(audio, c, p.silent);
+  StartSteadyClockTimeBase(p);
+  OpenAudioInBackground(audio, c, p.steadyClock);
   SDL_StartTextInput();
   WindowWait wait;
   StartWindowWait(wait, p.window);
