@@ -9,6 +9,7 @@
 
 #include "bench/audio_bench_support.h"
 #include "bonus/bonus_game.h"
+#include "console/test_only.h"
 #include "platform/sdl/audio/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -46,8 +47,8 @@ bool PlayTwentySeconds(Figures& f) {
   {
     ConsoleGuard held(c.lock);
     c.speaker.log.reserve(kItemRoom);  // the time base logs without allocating
-    c.speaker.logging = true;
   }
+  StartSoundLog(c);
   if (!OpenSomeAudio(a, c, "bench_bonus_pace_sdl")) return false;
   PauseForPeriods(c, 50);  // let the stream settle
 

@@ -34,12 +34,12 @@ struct Catalogue {
 // The lock wait of the launcher: the console's clock, and its pause for another program, during
 // which a quit request ends the program.
 LockWait ConsoleLockWait(Console& c);
-// OpenCatalogueFile, CatalogueFileLength, ReadEntry and WriteEntry with the error report.
+// OpenCatalogueFile, CatalogueFileLength and ReadEntry with the error report (WriteEntry's is a
+// test's: catalogue/catalogue_test_only.h).
 void OpenCatalogue(Console& c, Catalogue& catalogue);
 void CloseCatalogue(Catalogue& catalogue);
 int64_t CatalogueLength(Console& c, Catalogue& catalogue);
 GameEntry ReadRecord(Console& c, Catalogue& catalogue, int number);
-void WriteRecord(Console& c, Catalogue& catalogue, int number, const GameEntry& entry);
 // For the menu pass, with the time base's clock: true, about once a second, when the name no
 // longer leads to the file as it was listed (another launcher or an editor changed it).
 bool CatalogueChangedElsewhere(Catalogue& catalogue, uint64_t now_periods);

@@ -15,7 +15,8 @@ namespace {
 constexpr uint64_t kLookEvery_periods = static_cast<uint64_t>(kPeriodsPerSecond);
 
 double ConsoleSeconds(void* context) {
-  return static_cast<double>(ClockPeriods(*static_cast<Console*>(context))) / kPeriodsPerSecond;
+  return static_cast<double>(PeriodsSinceStart(*static_cast<Console*>(context))) /
+         kPeriodsPerSecond;
 }
 
 // Never false: a quit request during the pause ends the program there.
@@ -62,11 +63,6 @@ GameEntry ReadRecord(Console& c, Catalogue& catalogue, int number) {
   const CatalogueOutcome<GameEntry> read = ReadEntry(catalogue.file, number);
   if (read.error.failed()) RaiseCatalogueError(c, read.error);
   return read.value;
-}
-
-void WriteRecord(Console& c, Catalogue& catalogue, int number, const GameEntry& entry) {
-  const CatalogueError error = WriteEntry(catalogue.file, number, entry);
-  if (error.failed()) RaiseCatalogueError(c, error);
 }
 
 bool CatalogueChangedElsewhere(Catalogue& catalogue, uint64_t now_periods) {

@@ -49,6 +49,8 @@ struct Console {
   bool quitRequested GUARDED_BY(lock) = false;  // the window was closed, a quit signal
   // The period from which the clock's passing can end the program's wait; UINT64_MAX: it cannot.
   uint64_t wakeAtPeriod GUARDED_BY(lock) = UINT64_MAX;
+  // Times a sleeping wait woke at its time base's deadline, for measurements.
+  uint64_t wakeUpsAtDeadline GUARDED_BY(lock) = 0;
   // Back from a launched game: the program waits until the window's thread has taken the events
   // that came with "show window" (a quit among them).
   uint64_t showsAsked GUARDED_BY(lock) = 0;

@@ -31,7 +31,7 @@ void ShowWindowAgain(Console& c, const PlatformCallbacks& platform) {
     ConsoleGuard held(c.lock);
     asked = ++c.showsAsked;
   }
-  platform.setWindowHidden(*platform.context, false);
+  platform.setWindowHidden(platform.context, false);
   ConsoleGuard held(c.lock);
   held.SleepUntilHolds(c.wake, [&c, asked] {
     c.lock.AssertHeld();
@@ -45,7 +45,7 @@ struct HiddenWindow {
   Console& c;
   const PlatformCallbacks& platform;
   explicit HiddenWindow(Console& console) : c(console), platform(AttachedPlatform(console)) {
-    platform.setWindowHidden(*platform.context, true);
+    platform.setWindowHidden(platform.context, true);
   }
   ~HiddenWindow() {
     ShowWindowAgain(c, platform);
@@ -134,7 +134,7 @@ UnseenGameAnswer AskAboutUnseenGame(Console& c, std::string_view command, bool f
       }
       ShowOnTextScreen(c, std::string(command) + ": this game shows no window and has no terminal",
                        "Esc ends it; any other key goes on waiting for it, hidden");
-      platform.setWindowHidden(*platform.context, false);
+      platform.setWindowHidden(platform.context, false);
       ++c.display.generation;
     }
     if (QuitRequested(c)) return UnseenGameAnswer::kEnd;
@@ -142,7 +142,7 @@ UnseenGameAnswer AskAboutUnseenGame(Console& c, std::string_view command, bool f
     const std::string key = ReadKey(c);
     if (key.empty()) return UnseenGameAnswer::kUndecided;
     if (key == kKeyEsc) return UnseenGameAnswer::kEnd;
-    platform.setWindowHidden(*platform.context, true);
+    platform.setWindowHidden(platform.context, true);
     return UnseenGameAnswer::kWaitHidden;
   } catch (const ProgramEnd&) {
     return UnseenGameAnswer::kEnd;  // the window was closed meanwhile: a quit
@@ -165,11 +165,11 @@ void RunCommand(Console& c, std::string_view command) {
     if (platform.windowsOf != nullptr) {
       watch.windowsOf = [&platform](const std::vector<pid_t>& processes) {
         return static_cast<WindowsOnDisplay>(
-            platform.windowsOf(*platform.context, processes.data(), processes.size()));
+            platform.windowsOf(platform.context, processes.data(), processes.size()));
       };
     }
     watch.unseen = [&c, command](bool first) { return AskAboutUnseenGame(c, command, first); };
-    watch.seenAgain = [&platform] { platform.setWindowHidden(*platform.context, true); };
+    watch.seenAgain = [&platform] { platform.setWindowHidden(platform.context, true); };
     outcome = RunShellAndWait(Utf8FromCodePage437(command), watch);
   }
   if (outcome.startError == ENOMEM || outcome.startError == EAGAIN) {

@@ -13,21 +13,12 @@ void AttachPlatform(Console& c, const PlatformCallbacks& callbacks) {
 
 const PlatformCallbacks& AttachedPlatform(const Console& c) {
   const PlatformCallbacks& p = c.platform;
-  if (p.context == nullptr || p.wait == nullptr || p.framePublished == nullptr ||
+  const bool oneClock = (p.nextMove == nullptr) != (p.passPeriod == nullptr);
+  if (p.context == nullptr || p.clockToNow == nullptr || !oneClock || p.framePublished == nullptr ||
       p.timeOfDaySeconds == nullptr || p.setWindowHidden == nullptr) {
     throw NoPlatform{};
   }
   return p;
-}
-
-void PushKeys(Console& c, std::vector<std::string>& keys) {
-  if (keys.empty()) return;
-  {
-    ConsoleGuard held(c.lock);
-    for (std::string& key : keys) PushKey(c.keyboard, TypedKey{std::move(key)});
-  }
-  keys.clear();
-  c.wake.notify_all();
 }
 
 void PushKeys(Console& c, std::vector<TypedKey>& keys) {
@@ -40,7 +31,7 @@ void PushKeys(Console& c, std::vector<TypedKey>& keys) {
   c.wake.notify_all();
 }
 
-void EndLaunchedGame(Console& /*c*/) {
+void EndLaunchedGame() {
   EndRunningGame();
 }
 
@@ -69,27 +60,12 @@ void RequestQuit(Console& c) {
   TellRunningGameOfQuit();
 }
 
-uint64_t ClockPeriods(Console& c) {
-  ConsoleGuard held(c.lock);
-  return c.speaker.clockPeriods;
-}
-
 void AnswerWindowShown(Console& c) {
   {
     ConsoleGuard held(c.lock);
     c.showsAnswered = c.showsAsked;
   }
   c.wake.notify_all();
-}
-
-void StartSoundLog(Console& c) {
-  ConsoleGuard held(c.lock);
-  c.speaker.logging = true;
-}
-
-std::vector<SoundLogEntry> SoundLog(Console& c) {
-  ConsoleGuard held(c.lock);
-  return c.speaker.log;
 }
 
 void RunWithConsoleHeld(Console& c, HeldWork run, void* work) {
@@ -136,23 +112,6 @@ void PushKey(HeldConsole& held, TypedKey key) {
 
 void WakeProgram(HeldConsole& held) {
   held.wakeProgram = true;
-}
-
-bool WaitOver(HeldConsole& held) {
-  held.c.lock.AssertHeld();
-  return held.c.quitRequested || (held.done != nullptr && (*held.done)(held.c));
-}
-
-void SleepUntilWoken(HeldConsole& held) {
-  held.guard.Sleep(held.c.wake);
-}
-
-bool SleepUntil(HeldConsole& held, std::chrono::steady_clock::time_point deadline) {
-  return held.guard.SleepUntil(held.c.wake, deadline);
-}
-
-bool WaitingForOutside(const HeldConsole& held) {
-  return held.c.waitingForOutside;
 }
 
 void RunWithoutConsoleHeld(HeldConsole& held, UnheldWork run, void* work) {

@@ -18,7 +18,7 @@ constexpr uint32_t kRandomMask = 0xFFFFFF;  // the state has 24 bits
 
 float SecondsSinceMidnight(Console& c) {
   const PlatformCallbacks& platform = AttachedPlatform(c);
-  return static_cast<float>(platform.timeOfDaySeconds(*platform.context));
+  return static_cast<float>(platform.timeOfDaySeconds(platform.context));
 }
 
 void SeedRandom(Console& c, double seed) {

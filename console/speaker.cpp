@@ -35,7 +35,7 @@ void StartNextItem(Speaker& s) {
   --s.queueCount;
   s.periodsLeft = s.current.lengthPeriods;
   ++s.itemsStarted;
-  if (s.logging) s.log.push_back({s.clockPeriods, s.current.pitchHz, s.current.lengthPeriods});
+  if (s.itemStarted != nullptr) s.itemStarted(s);
 }
 
 // The output plays its queue from now on, when it was idle.

@@ -28,7 +28,7 @@ struct SoundItem {
   bool isSilence = false;  // a music rest: counts as current but not as waiting
 };
 
-// One item as the time base started it, for the sound log.
+// One item as the time base started it, for the sound log (console/test_only.h).
 struct SoundLogEntry {
   uint64_t startPeriod = 0;
   int pitchHz = 0;
@@ -49,7 +49,9 @@ struct Speaker {
   uint64_t itemsStarted = 0;  // lets the audio output see which boundary began an item
   int noteLength = 4;         // music state, kept for the whole run
   int tempo = 120;
-  bool logging = false;  // the headless platform records every item started
+  // Told of every item started, the current one: set only by the sound log (console/test_only.h),
+  // which the installed program does not carry; `log` stays empty there.
+  void (*itemStarted)(Speaker& s) = nullptr;
   std::vector<SoundLogEntry> log;
 };
 

@@ -1,11 +1,10 @@
 // The speaker's voice as samples: a band-limited square wave at the divider's pitch, and the count
 // of time-base periods in samples that puts every item on its exact first sample. Used by the
-// audio output and to render a sound log offline; needs no device.
+// audio output and to render a sound log offline (console/test_only.h); needs no device.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "console/speaker.h"
 
@@ -49,23 +48,5 @@ void RenderVoice(SpeakerVoice& v, float* out, size_t count, AtBoundary&& atBound
     v.unitsSinceBoundary += kTimeBaseClockHz;
   }
 }
-
-// Plays a sound log back from period 0 of the clock, in pieces.
-struct LogPlayback {
-  SpeakerVoice voice;
-  const std::vector<SoundLogEntry>* log = nullptr;
-  uint64_t period = 0;
-  size_t next = 0;  // the first item not yet started
-  uint64_t samples = 0;
-  uint64_t totalSamples = 0;                          // to the end of the last item and its fade
-  std::vector<uint64_t>* itemFirstSamples = nullptr;  // when given, where each item began
-};
-
-void StartLogPlayback(LogPlayback& p, const std::vector<SoundLogEntry>& log, int sampleRate);
-// Renders up to `count` samples; gives how many, 0 at the end.
-size_t RenderLogSamples(LogPlayback& p, float* out, size_t count);
-// The whole log as samples; `itemFirstSamples`, when given, receives each item's first sample.
-std::vector<float> RenderSoundLog(const std::vector<SoundLogEntry>& log, int sampleRate,
-                                  std::vector<uint64_t>* itemFirstSamples = nullptr);
 
 }  // namespace merry

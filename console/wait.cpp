@@ -1,6 +1,8 @@
 // The wait primitive: publish the frame, then block until the condition holds.
 #include "console/wait.h"
 
+#include <chrono>
+
 #include "console/console.h"
 #include "console/held_console.h"
 
@@ -10,6 +12,34 @@ namespace {
 
 bool CursorShown(const Display& d) {
   return (d.mode == 0 && d.cursorVisible) || d.inputCursor;
+}
+
+// The program's condition holds, or a quit was asked for.
+bool WaitOver(const HeldConsole& held) {
+  held.c.lock.AssertHeld();
+  return held.c.quitRequested || (held.done != nullptr && (*held.done)(held.c));
+}
+
+// The one wait loop, on the platform's time base: the clock comes to now, the condition is looked
+// at, and then a virtual clock moves on by a period while a real one sleeps until its next move
+// that concerns the program, or until another thread wakes it (a key, a quit, the sound card).
+void RunWait(const PlatformCallbacks& platform, HeldConsole& held) {
+  Console& c = held.c;
+  for (;;) {
+    platform.clockToNow(platform.context, held);
+    if (WaitOver(held)) return;
+    if (platform.passPeriod != nullptr) {
+      platform.passPeriod(platform.context, held);
+      continue;
+    }
+    std::chrono::steady_clock::time_point deadline;
+    if (!platform.nextMove(platform.context, held, deadline)) {
+      held.guard.Sleep(c.wake);
+    } else if (!held.guard.SleepUntil(c.wake, deadline)) {
+      c.lock.AssertHeld();
+      ++c.wakeUpsAtDeadline;
+    }
+  }
 }
 
 }  // namespace
@@ -33,7 +63,7 @@ void PublishFrame(Console& c) {
   }
   if (!fresh) return;
   const PlatformCallbacks& platform = AttachedPlatform(c);
-  platform.framePublished(*platform.context);
+  platform.framePublished(platform.context);
 }
 
 void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod) {
@@ -52,7 +82,7 @@ void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod) {
       }
     } due{c};
     HeldConsole held{c, guard, &done};
-    platform.wait(*platform.context, held);
+    RunWait(platform, held);
     if (!c.quitRequested) return;
   }
   throw ProgramEnd{0};
@@ -76,6 +106,11 @@ void PauseUntil(Console& c, uint64_t periods, bool endsOnKey) {
 }
 
 }  // namespace
+
+uint64_t PeriodsSinceStart(Console& c) {
+  ConsoleGuard held(c.lock);
+  return c.speaker.clockPeriods;
+}
 
 void PauseForPeriods(Console& c, uint64_t periods) {
   PauseUntil(c, periods, false);

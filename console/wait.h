@@ -24,6 +24,8 @@ inline constexpr uint64_t kNoPeriod = UINT64_MAX;
 // while a key or a quit wakes it whenever it comes. When the window is closed meanwhile the
 // program ends (ProgramEnd 0).
 void WaitUntil(Console& c, const WaitCondition& done, uint64_t duePeriod);
+// The time base's periods since the program started.
+uint64_t PeriodsSinceStart(Console& c);
 // Lets `periods` periods of the time base pass.
 void PauseForPeriods(Console& c, uint64_t periods);
 // Lets `periods` periods pass, or fewer when a key is waiting or arrives meanwhile: the caller

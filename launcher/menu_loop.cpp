@@ -66,7 +66,7 @@ void MenuPass(Console& c, MenuState& menu, const StartOptions& options, PaletteT
   PauseForPeriodsOrKey(c, kMenuPassPause_periods);
 
   // Another launcher or an editor changed the catalogue: the list is drawn afresh.
-  if (CatalogueChangedElsewhere(catalogue, ClockPeriods(c))) {
+  if (CatalogueChangedElsewhere(catalogue, PeriodsSinceStart(c))) {
     menu.listChanged = 1;
     ListAgainIfChanged(c, menu, catalogue);
   }

@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # A device that takes sound and throws it away: an open audio device must cost nothing while
-# nothing plays. SDL_AUDIODRIVER=none measures without one (the silent time base keeps the clock).
+# nothing plays. SDL_AUDIODRIVER=none measures without one (the steady-clock time base keeps the clock).
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 rounds=${ROUNDS:-3}
 window_s=${WINDOW:-4}

@@ -9,6 +9,7 @@
 
 #include "console/platform_interface.h"
 #include "console/program.h"
+#include "console/test_only.h"
 
 namespace merry {
 
@@ -158,32 +159,43 @@ std::vector<ScriptedKey> ParseKeyScript(std::string_view script, std::string* er
 
 namespace {
 
-void Wait(Headless& h, HeldConsole& held) {
-  for (;;) {
-    DeliverDueKeys(held, h);
-    RunDueCallbacks(h, ClockPeriods(held), h.lastFrame);
-    if (WaitOver(held)) return;
-    if (h.untilPeriod && ClockPeriods(held) >= *h.untilPeriod) throw StopRun{};
-    if (WaitingForOutside(held) && h.outsideInRealTime) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kPeriodsPerSecond));
-    }
-    AdvanceClock(held, 1);
-  }
+Headless& Of(void* context) {
+  return *static_cast<Headless*>(context);
 }
 
-void FramePublished(Headless& h) {
+// Virtual time: the clock stands still while the program looks; what is due at this period (a
+// script's keys, a picture) comes first.
+void ClockToNow(void* context, HeldConsole& held) {
+  Headless& h = Of(context);
+  DeliverDueKeys(held, h);
+  RunDueCallbacks(h, ClockPeriods(held), h.lastFrame);
+}
+
+void PassPeriod(void* context, HeldConsole& held) {
+  Headless& h = Of(context);
+  if (h.untilPeriod && ClockPeriods(held) >= *h.untilPeriod) throw StopRun{};
+  if (WaitingForOutside(held) && h.outsideInRealTime) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / kPeriodsPerSecond));
+  }
+  AdvanceClock(held, 1);
+}
+
+void FramePublished(void* context) {
+  Headless& h = Of(context);
   TakeNewestFrame(*h.console, h.shownSequence, h.lastFrame);
   ++h.framesPublished;
   if (h.onFrame) h.onFrame(h.lastFrame);
 }
 
-double TimeOfDaySeconds(Headless& h) {
-  const auto seconds = static_cast<double>(ClockPeriods(*h.console)) / kPeriodsPerSecond;
+double TimeOfDaySeconds(void* context) {
+  const Headless& h = Of(context);
+  const auto seconds = static_cast<double>(PeriodsSinceStart(*h.console)) / kPeriodsPerSecond;
   return std::fmod(h.timeOfDayStart + seconds, 86400.0);
 }
 
 // Nothing stands between the program and its window here: a show is taken at once.
-void SetWindowHidden(Headless& h, bool hidden) {
+void SetWindowHidden(void* context, bool hidden) {
+  Headless& h = Of(context);
   if (hidden && !h.windowHidden) {
     ++h.windowHides;
     StartGameWatch(h);
@@ -197,7 +209,14 @@ void SetWindowHidden(Headless& h, bool hidden) {
 
 void AttachHeadless(Console& c, Headless& h) {
   h.console = &c;
-  AttachPlatform(c, {&h, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden});
+  PlatformCallbacks callbacks;
+  callbacks.context = &h;
+  callbacks.clockToNow = ClockToNow;
+  callbacks.passPeriod = PassPeriod;
+  callbacks.framePublished = FramePublished;
+  callbacks.timeOfDaySeconds = TimeOfDaySeconds;
+  callbacks.setWindowHidden = SetWindowHidden;
+  AttachPlatform(c, callbacks);
   StartSoundLog(c);
 }
 

@@ -52,7 +52,7 @@ struct HeadlessPad {
   bool gameEnded = false;  // guarded by watchLock
 };
 // The headless platform's state: the console's context for its callbacks.
-struct PlatformContext {
+struct Headless {
   Console* console = nullptr;  // set by AttachHeadless
   std::vector<ScriptedKey> keys;
   size_t nextKey = 0;
@@ -72,7 +72,6 @@ struct PlatformContext {
   bool windowHidden = false;
   uint64_t shownSequence = 0;  // of lastFrame
 };
-using Headless = PlatformContext;
 
 // Thrown out of a wait when the run's time is up.
 struct StopRun {};

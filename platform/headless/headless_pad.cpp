@@ -92,7 +92,7 @@ void WatchGame(Headless& h, size_t first, uint64_t hidePeriod, Clock::time_point
     const Clock::time_point now = Clock::now();
     if (watch.exitDue && now >= *watch.exitDue) {
       watch.exitDue.reset();  // once a hold
-      if (pad.exitHotkey) EndLaunchedGame(*h.console);
+      if (pad.exitHotkey) EndLaunchedGame();
     }
     watch.TakeDueStep(now);
   }
@@ -118,7 +118,7 @@ void DeliverPadRepeats(HeldConsole& held, Headless& h) {
 void StartGameWatch(Headless& h) {
   StopGameWatch(h);
   h.pad.gameEnded = false;
-  const uint64_t hidePeriod = ClockPeriods(*h.console);
+  const uint64_t hidePeriod = PeriodsSinceStart(*h.console);
   h.pad.gameWatch = std::thread(WatchGame, std::ref(h), h.nextKey, hidePeriod, Clock::now());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "console/test_only.h"
 #include "launcher/launcher.h"
 #include "platform/headless/headless.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "console/speaker_voice.h"
+#include "console/test_only.h"
 #include "platform/headless/headless.h"
 
 namespace merry {

@@ -1,5 +1,7 @@
-// The SDL platform's callbacks on the console: blocking waits, frame notices, the local clock and
-// the window's hiding while a launched game runs.
+// The SDL platform's callbacks on the console: its time base (the sound card's, or the steady
+// clock's without one), frame notices, the local clock and the window's hiding while a launched
+// game runs.
+#include <chrono>
 #include <ctime>
 
 #include "console/platform_interface.h"
@@ -17,32 +19,35 @@ void PushSdlEvent(SdlPlatform& p, SdlEvent which) {
 
 namespace {
 
-void Wait(SdlPlatform& p, HeldConsole& held) {
+SdlPlatform& Of(void* context) {
+  return *static_cast<SdlPlatform*>(context);
+}
+
+// Without a running audio output the clock is brought to now before the program looks at it. A
+// resting output that has something to play again is woken first.
+void ClockToNow(void* context, HeldConsole& held) {
+  SdlPlatform& p = Of(context);
   for (;;) {
-    // Without a running audio output the clock is brought to now before the program looks at it,
-    // and the program sleeps until its own next deadline, a key or a quit.
-    CatchUpSilentClock(p.silent, held);
-    if (p.audio != nullptr && p.audio->resting && !SpeakerState(held).idle) {
-      // The audio callback takes the console while SDL holds the device.
-      WithoutConsoleHeld(held, [&p] { WakeRestingAudio(*p.audio); });
-      continue;
-    }
-    if (WaitOver(held)) return;
-    std::chrono::steady_clock::time_point deadline;
-    if (!SilentDeadline(p.silent, held, deadline)) {
-      SleepUntilWoken(held);
-    } else if (!SleepUntil(held, deadline)) {
-      ++p.silent.wakeUps;
-    }
+    CatchUpSteadyClock(p.steadyClock, held);
+    if (p.audio == nullptr || !p.audio->resting || SpeakerState(held).idle) return;
+    // The audio callback takes the console while SDL holds the device.
+    WithoutConsoleHeld(held, [&p] { WakeRestingAudio(*p.audio); });
   }
 }
 
-void FramePublished(SdlPlatform& p) {
+// The program sleeps until its own next deadline on the steady clock, a key or a quit; with the
+// sound card's periods, until the audio callback wakes it.
+bool NextMove(void* context, const HeldConsole& held, std::chrono::steady_clock::time_point& when) {
+  return SteadyClockDeadline(Of(context).steadyClock, held, when);
+}
+
+void FramePublished(void* context) {
+  SdlPlatform& p = Of(context);
   // One notice is enough until the main thread has presented: it always takes the newest frame.
   if (!p.presentPending.exchange(true)) PushSdlEvent(p, kFrameEvent);
 }
 
-double TimeOfDaySeconds(SdlPlatform& /*p*/) {
+double TimeOfDaySeconds(void* /*context*/) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
@@ -54,21 +59,30 @@ double TimeOfDaySeconds(SdlPlatform& /*p*/) {
 
 // The window's thread hides the window, or shows it and answers (AnswerWindowShown) once it has
 // taken the events that came with the show.
-void SetWindowHidden(SdlPlatform& p, bool hidden) {
+void SetWindowHidden(void* context, bool hidden) {
+  SdlPlatform& p = Of(context);
   // The game is over when the window comes back: the questions about its windows are too.
   if (!hidden) CloseGameWindowsConnection(p.gameWindows);
   PushSdlEvent(p, hidden ? kHideEvent : kShowEvent);
 }
 
-int WindowsOf(SdlPlatform& p, const int* processes, size_t count) {
-  return ProcessesWithWindows(p.gameWindows, processes, count);
+int WindowsOf(void* context, const int* processes, size_t count) {
+  return ProcessesWithWindows(Of(context).gameWindows, processes, count);
 }
 
 }  // namespace
 
 void AttachSdlPlatform(SdlPlatform& p, Console& c) {
   p.console = &c;
-  AttachPlatform(c, {&p, Wait, FramePublished, TimeOfDaySeconds, SetWindowHidden, WindowsOf});
+  PlatformCallbacks callbacks;
+  callbacks.context = &p;
+  callbacks.clockToNow = ClockToNow;
+  callbacks.nextMove = NextMove;
+  callbacks.framePublished = FramePublished;
+  callbacks.timeOfDaySeconds = TimeOfDaySeconds;
+  callbacks.setWindowHidden = SetWindowHidden;
+  callbacks.windowsOf = WindowsOf;
+  AttachPlatform(c, callbacks);
 }
 
 }  // namespace merry

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/sdl/audio/silent_time_base.h"
+#include "platform/sdl/audio/steady_clock_time_base.h"
 #include "platform/sdl/present/presenter.h"
 #include "platform/sdl/window/game_windows.h"
 #include "platform/sdl/window/window_state.h"
@@ -20,7 +20,7 @@ namespace merry {
 struct AudioOutput;
 
 // The SDL platform's state: the console's context for its callbacks.
-struct PlatformContext {
+struct SdlPlatform {
   Console* console = nullptr;
   SDL_Window* window = nullptr;
   PresentPath path = PresentPath::kRenderer;
@@ -38,11 +38,10 @@ struct PlatformContext {
   WindowState windowedPlace;  // where a full-screen window goes back to (width 0: not known)
 
   // The time base while no audio device is open: from the start until one is, or without one.
-  SilentTimeBase silent;
+  SteadyClockTimeBase steadyClock;
   AudioOutput* audio = nullptr;       // the sound card's output, which rests while nothing plays
   GameWindowsConnection gameWindows;  // the program thread's, while a game's windows are asked of
 };
-using SdlPlatform = PlatformContext;
 
 // Sets the platform's callbacks on the console (before the program's thread starts).
 void AttachSdlPlatform(SdlPlatform& p, Console& c);
@@ -64,11 +63,11 @@ void PresentFrame(SdlPlatform& p, bool force);
 void DestroyPresenter(SdlPlatform& p);
 
 // The time base driven by the steady clock, until an audio device takes over or without one.
-inline void StartSilentTimeBase(SdlPlatform& p) {
-  StartSilentTimeBase(p.silent, *p.console);
+inline void StartSteadyClockTimeBase(SdlPlatform& p) {
+  StartSteadyClockTimeBase(p.steadyClock, *p.console);
 }
-inline void StopSilentTimeBase(SdlPlatform& p) {
-  StopSilentTimeBase(p.silent, *p.console);
+inline void StopSteadyClockTimeBase(SdlPlatform& p) {
+  StopSteadyClockTimeBase(p.steadyClock, *p.console);
 }
 
 }  // namespace merry

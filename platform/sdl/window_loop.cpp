@@ -74,7 +74,7 @@ struct SoundPart : Pinned {
   ~SoundPart() {
     if (p == nullptr) return;
     CloseAudio(audio);
-    StopSilentTimeBase(*p);
+    StopSteadyClockTimeBase(*p);
     p->audio = nullptr;
   }
 };
@@ -162,8 +162,8 @@ void StartPadsAndSound(WindowSession& s, const WindowSetup& setup) {
   audio.restEvent = p.eventBase + kAudioRestEvent;
   p.audio = &audio;
   s.sound.p = &p;
-  StartSilentTimeBase(p);
-  OpenAudioInBackground(audio, *p.console, p.silent);
+  StartSteadyClockTimeBase(p);
+  OpenAudioInBackground(audio, *p.console, p.steadyClock);
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ void OnEvent(WindowSession& w, const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     UserQuits(*w.p.console);
   } else if (AudioDeviceLost(w.sound.audio, event)) {
-    StartSilentTimeBase(w.p);
+    StartSteadyClockTimeBase(w.p);
   } else if (event.type == SDL_WINDOWEVENT) {
     PresentOnWindowEvent(w.p, event.window);
   } else if (IsFullScreenKey(event)) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/speaker_voice.h"
+#include "console/test_only.h"
 #include "platform/sdl/audio/audio.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -164,7 +164,7 @@ TEST_P(AudioCallbackTest, FillsTheStreamAsTheLogRendersAndCountsItsPeriods) {
     FillAudioStream(a, stream.data() + b * 256 * frameBytes, 256 * frameBytes);
   }
   const uint64_t frames = 256 * kBuffers;
-  EXPECT_EQ(ClockPeriods(c), (frames - 1) * 1193182 / (2048 * static_cast<uint64_t>(f.rate)));
+  EXPECT_EQ(PeriodsSinceStart(c), (frames - 1) * 1193182 / (2048 * static_cast<uint64_t>(f.rate)));
 
   const std::vector<SoundLogEntry> log = SoundLog(c);
   ASSERT_EQ(log.size(), 2u);
@@ -252,8 +252,8 @@ TEST(AudioRestTest, AnIdleDeviceClosesAndTheNextToneOpensItAgain) {
   AudioOutput a;
   a.restEvent = SDL_RegisterEvents(1);
   p.audio = &a;
-  StartSilentTimeBase(p);
-  OpenAudioInBackground(a, c, p.silent);
+  StartSteadyClockTimeBase(p);
+  OpenAudioInBackground(a, c, p.steadyClock);
   const auto rested = [&a] {
     SDL_Event event;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -267,16 +267,16 @@ TEST(AudioRestTest, AnIdleDeviceClosesAndTheNextToneOpensItAgain) {
   };
   ASSERT_TRUE(rested()) << "nothing plays: the output rests";
   EXPECT_EQ(a.device, 0u) << "and its device is closed";
-  const uint64_t before = ClockPeriods(c);
+  const uint64_t before = PeriodsSinceStart(c);
   PlayTone(c, 440, 0.5);
   PlayTone(c, 880, 0.5);  // waits until the first tone is in its last period
-  EXPECT_GE(ClockPeriods(c), before + 8u) << "the tones take their time on the clock";
+  EXPECT_GE(PeriodsSinceStart(c), before + 8u) << "the tones take their time on the clock";
   while (!a.openerDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_NE(a.device, 0u) << "the tone opened the device again";
   ASSERT_TRUE(rested()) << "and once it has ended the output rests again";
   EXPECT_EQ(a.device, 0u);
   CloseAudio(a);
-  StopSilentTimeBase(p);
+  StopSteadyClockTimeBase(p);
   SDL_Quit();
   unsetenv("SDL_AUDIODRIVER");
 }

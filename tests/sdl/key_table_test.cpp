@@ -142,7 +142,7 @@ TEST_P(KeyTableTest, GivesTheKeyTexts) {
   for (const auto& pump : GetParam().pumps) {
     for (const SDL_Event& event : pump) TranslateKeyEvent(t, event);
     EndPump(t);
-    keys.insert(keys.end(), t.ready.begin(), t.ready.end());
+    for (const TypedKey& key : t.ready) keys.push_back(key.text);
     t.ready.clear();
   }
   EXPECT_EQ(keys, GetParam().keys);

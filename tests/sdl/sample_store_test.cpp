@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "console/speaker_voice.h"
+#include "console/test_only.h"
 #include "platform/sdl/audio/sample_store.h"
 
 namespace merry {

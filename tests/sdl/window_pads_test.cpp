@@ -34,9 +34,9 @@ using test_support::TempDirectory;
 
 // Completed Back+Start holds handed to the console, counted on the way.
 std::atomic<int> gameEndCalls{0};
-void CountedEndGame(Console& c) {
+void CountedEndGame() {
   ++gameEndCalls;
-  EndLaunchedGame(c);
+  EndLaunchedGame();
 }
 
 // A 60-byte catalogue record.
@@ -74,7 +74,7 @@ class PadWindow {
     EXPECT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
     p.eventBase = SDL_RegisterEvents(kEventCount);
     AttachSdlPlatform(p, c);
-    StartSilentTimeBase(p);
+    StartSteadyClockTimeBase(p);
     w.endGame = CountedEndGame;
     StartWindowPads(w, ".", true);
     EXPECT_TRUE(w.started);
@@ -84,7 +84,7 @@ class PadWindow {
     RequestQuit(c);
     while (program.joinable() && !ended) Pump(20);
     if (program.joinable()) program.join();
-    StopSilentTimeBase(p);
+    StopSteadyClockTimeBase(p);
     for (SDL_Joystick*& pad : pads) Unplug(pad);
     StopWindowWait(wait);
     CloseWindowPads(w);
@@ -148,7 +148,7 @@ class PadWindow {
     Pump(120);
   }
   void Type(std::string text) {
-    std::vector<std::string> keys{std::move(text)};
+    std::vector<TypedKey> keys{TypedKey{std::move(text)}};
     PushKeys(c, keys);
     Pump(150);
   }

@@ -37,8 +37,8 @@ void NoteItemStarts(AudioOutput& a, const SpeakerNow& s, uint64_t sample) {
   a.wasIdle = idle;
 }
 
-// After the buffer: when the speaker has had nothing to play for a while, the silent time base
-// takes the clock and the window's thread is asked to pause the device.
+// After the buffer: when the speaker has had nothing to play for a while, the steady-clock time
+// base takes the clock and the window's thread is asked to pause the device.
 void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
   bool rest = false;
   WithConsoleHeld(c, [&a, &rest, frames](HeldConsole& held) {
@@ -47,11 +47,11 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
       return;
     }
     a.idleSamples += frames;
-    if (a.restEvent == 0 || a.silent == nullptr ||
+    if (a.restEvent == 0 || a.steadyClock == nullptr ||
         a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
       return;
     }
-    TakeClockFromAudio(*a.silent, held);
+    TakeClockFromAudio(*a.steadyClock, held);
     a.resting = true;
     a.pauseAsked = true;
     WakeProgram(held);  // a waiting program now sleeps until its own deadline
@@ -85,10 +85,10 @@ void WakeRestingAudio(AudioOutput& a) {
   bool woken = false;
   WithConsoleHeld(*a.console, [&a, &woken](HeldConsole& held) {
     if (!a.resting || SpeakerState(held).idle) return;
-    // As at the start: the silent time base keeps the clock until the stream's first buffer.
+    // As at the start: the steady-clock time base keeps the clock until the stream's first buffer.
     a.resting = false;
     a.pauseAsked = false;
-    a.handOverFrom = a.silent;
+    a.handOverFrom = a.steadyClock;
     woken = true;
   });
   if (!woken) return;
@@ -138,7 +138,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   // An item the program started on an idle output sounds from this buffer's first sample.
   WithConsoleHeld(c, [&a, &pitchHz, &resting, sample](HeldConsole& held) {
     if (a.handOverFrom != nullptr) {
-      // The stream's first buffer: the clock goes on from the silent time base's now (and the
+      // The stream's first buffer: the clock goes on from the steady-clock time base's now (and the
       // program is woken when it has to look).
       HandClockToAudio(*a.handOverFrom, held);
       a.handOverFrom = nullptr;
@@ -147,7 +147,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       a.itemsSeen = now.itemsStarted;
       a.idleSamples = 0;
     }
-    resting = a.resting;  // the silent time base has the clock; the device is about to pause
+    resting = a.resting;  // the steady-clock time base has the clock; the device is about to pause
     if (resting) return;
     const SpeakerNow now = SpeakerState(held);
     pitchHz = now.pitchHz;
@@ -214,11 +214,11 @@ bool OpenAudio(AudioOutput& a, Console& c) {
   return opened;
 }
 
-void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent) {
+void OpenAudioInBackground(AudioOutput& a, Console& c, SteadyClockTimeBase& steadyClock) {
   a.openerDone = false;
-  a.opener = std::thread([&a, &c, &silent] {
-    a.handOverFrom = &silent;  // read by the callback only after the device has started
-    a.silent = &silent;
+  a.opener = std::thread([&a, &c, &steadyClock] {
+    a.handOverFrom = &steadyClock;  // read by the callback only after the device has started
+    a.steadyClock = &steadyClock;
     if (!OpenAudio(a, c)) a.handOverFrom = nullptr;
     SDL_TLSCleanup();  // as above
     a.openerDone.store(true, std::memory_order_release);

@@ -12,7 +12,7 @@
 
 #include "console/platform_interface.h"
 #include "console/speaker_voice.h"
-#include "platform/sdl/audio/silent_time_base.h"
+#include "platform/sdl/audio/steady_clock_time_base.h"
 
 namespace merry {
 
@@ -35,12 +35,12 @@ struct AudioOutput {
   SDL_AudioFormat format = 0;
   int bytesPerSample = 0;
   uint64_t originPeriod = 0;  // the clock's period at the stream's first sample
-  // Opening in the background: the silent time base keeps the clock until the first buffer.
+  // Opening in the background: the steady-clock time base keeps the clock until the first buffer.
   std::thread opener;
   std::atomic<bool> openerDone{true};
-  SilentTimeBase* handOverFrom = nullptr;  // the audio thread's once the device runs
-  SilentTimeBase* silent = nullptr;        // takes the clock while the output rests
-  // Resting: after a while with nothing to play the silent time base takes the clock and the
+  SteadyClockTimeBase* handOverFrom = nullptr;  // the audio thread's once the device runs
+  SteadyClockTimeBase* steadyClock = nullptr;   // takes the clock while the output rests
+  // Resting: after a while with nothing to play the steady-clock time base takes the clock and the
   // device is closed (by the window's thread, on `restEvent`); the program's next tone opens it
   // again in the background and the clock is handed back on its first buffer, as at the start.
   // Read and changed only with the console held (WithConsoleHeld).
@@ -63,16 +63,16 @@ inline constexpr int kAudioSampleRate = 48000;
 inline constexpr int kAudioBufferSamples = 256;  // about 5 ms: the program is woken promptly
 
 // Opens the default audio device and starts the time base on it. False, said once on standard
-// error, when there is none: the caller then keeps the pace with the silent time base.
+// error, when there is none: the caller then keeps the pace with the steady-clock time base.
 bool OpenAudio(AudioOutput& a, Console& c);
 // Opens the audio device on a thread of its own, so that the window does not wait for it (where
-// no device exists, finding that out takes about 0.1 s). `silent` keeps the clock meanwhile and
-// hands it over on the stream's first buffer, so no tone is lost or moved; without a device it
+// no device exists, finding that out takes about 0.1 s). `steadyClock` keeps the clock meanwhile
+// and hands it over on the stream's first buffer, so no tone is lost or moved; without a device it
 // goes on.
-void OpenAudioInBackground(AudioOutput& a, Console& c, SilentTimeBase& silent);
+void OpenAudioInBackground(AudioOutput& a, Console& c, SteadyClockTimeBase& steadyClock);
 void CloseAudio(AudioOutput& a);
 // True when `event` tells that our device went away; the output is closed then and the caller
-// goes on with the silent time base.
+// goes on with the steady-clock time base.
 bool AudioDeviceLost(AudioOutput& a, const SDL_Event& event);
 
 inline constexpr int kRestAfterMs = 250;  // with nothing to play this long, the output rests

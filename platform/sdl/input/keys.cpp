@@ -204,7 +204,7 @@ PumpedKey* Partner(KeyTranslator& t, char32_t ch, bool latest, Fits fits) {
 }
 
 void Emit(KeyTranslator& t, const std::string& codes) {
-  for (const char code : codes) t.ready.emplace_back(1, code);
+  for (const char code : codes) t.ready.push_back(TypedKey{std::string(1, code)});
 }
 
 }  // namespace
@@ -250,9 +250,9 @@ void EndPump(KeyTranslator& t) {
     } else if (item.hasText && (item.own.empty() || item.textWins)) {
       Emit(t, item.text);
     } else if (!item.own.empty()) {
-      t.ready.push_back(item.own);
+      t.ready.push_back(TypedKey{item.own});
     } else if (!item.derived.empty()) {
-      t.ready.push_back(item.derived);
+      t.ready.push_back(TypedKey{item.derived});
     }
   }
   t.pump.clear();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/keyboard.h"
+
 namespace merry {
 
 // One key press of the current pump, or a text that came without a key (yet).
@@ -26,7 +28,7 @@ struct PumpedKey {
 // Feed every event of one pump, then call EndPump; the key texts come out in the order typed.
 struct KeyTranslator {
   std::vector<PumpedKey> pump;
-  std::vector<std::string> ready;
+  std::vector<TypedKey> ready;
 };
 
 void TranslateKeyEvent(KeyTranslator& t, const SDL_Event& event);

@@ -112,7 +112,7 @@ void EndWindowPadsPump(WindowPads& w, Console& c, uint64_t now_ms) {
   TickPads(w.pads, now_ms);
   if (w.gameRunning) {
     w.pads.ready.clear();  // the game's: they would answer the menu after it
-    if (w.pads.exitRequests > w.exitRequestsSeen) w.endGame(c);
+    if (w.pads.exitRequests > w.exitRequestsSeen) w.endGame();
   } else {
     for (PadKey& key : w.pads.ready) w.ready.push_back(TypedKey{std::move(key.text), key.button});
     w.pads.ready.clear();

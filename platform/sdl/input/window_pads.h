@@ -53,7 +53,7 @@ struct WindowPads {
   uint64_t padsReadAt_ms = 0;     // when the pads were last read
   std::vector<TypedKey> ready;
   // What a completed Back+Start hold during a game calls: the console's end of the game.
-  void (*endGame)(Console& c) = EndLaunchedGame;
+  void (*endGame)() = EndLaunchedGame;
   const ScriptedPadCalls* scriptedCalls = nullptr;  // set before StartWindowPads; none: no pad
   ScriptedPad scripted;
 };

@@ -15,8 +15,7 @@
 
 namespace merry {
 
-struct PlatformContext;
-using SdlPlatform = PlatformContext;  // platform/sdl/sdl_platform.h
+struct SdlPlatform;  // platform/sdl/sdl_platform.h
 
 enum class PresentPath { kRenderer, kSurface };
 

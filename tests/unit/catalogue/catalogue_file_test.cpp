@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "catalogue/catalogue_test_only.h"
 #include "catalogue_fixture.h"
 
 namespace merry {

@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Games, RawTerminalTest,
 // After the shell: what the game left keeps the launcher waiting while it is to be seen. The
 // display is a stand-in that says the processes listed in `windowed` have windows.
 std::atomic<int> windowedProcess{0};
-int StandInWindows(PlatformContext& /*p*/, const int* processes, size_t count) {
+int StandInWindows(void* /*context*/, const int* processes, size_t count) {
   const int windowed = windowedProcess.load();
   return std::find(processes, processes + count, windowed) != processes + count ? kWindowsSome
                                                                                 : kWindowsNone;

@@ -17,7 +17,7 @@ TEST(PlatformInterface, AConsoleWithoutAPlatformRefusesToWait) {
   EXPECT_THROW(PlayTone(c, 440, 1), NoPlatform);  // the tone waits for room first
   EXPECT_THROW(SecondsSinceMidnight(c), NoPlatform);
   EXPECT_THROW(RunCommand(c, "true"), NoPlatform);
-  EXPECT_EQ(ClockPeriods(c), 0u) << "no time passed without a platform";
+  EXPECT_EQ(PeriodsSinceStart(c), 0u) << "no time passed without a platform";
 }
 
 TEST(PlatformInterface, AnAttachedPlatformGetsTheWaitsAndTheFrames) {
@@ -25,9 +25,9 @@ TEST(PlatformInterface, AnAttachedPlatformGetsTheWaitsAndTheFrames) {
   Headless h;
   AttachHeadless(c, h);
   PauseForPeriods(c, 7);
-  EXPECT_EQ(ClockPeriods(c), 7u);
+  EXPECT_EQ(PeriodsSinceStart(c), 7u);
   EXPECT_EQ(h.framesPublished, 1u);
-  std::vector<std::string> keys{"a", "b"};
+  std::vector<TypedKey> keys{TypedKey{"a"}, TypedKey{"b"}};
   PushKeys(c, keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_EQ(WaitKey(c), "a");

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/speaker_voice.h"
+#include "console/test_only.h"
 #include "platform/headless/headless.h"
 #include "tests/support/test_folder.h"
 

@@ -1,37 +1,34 @@
-// The silent time base: it keeps the program's pace from the steady clock, sleeps while nothing
-// is due, and hands the clock over to the audio output without a jump back.
+// The steady-clock time base: it keeps the program's pace from the steady clock, sleeps while
+// nothing is due, and hands the clock over to the audio output without a jump back.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "console/test_only.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace merry {
 
 namespace {
 
-class SilentTimeBaseTest : public ::testing::Test {
+class SteadyClockTimeBaseTest : public ::testing::Test {
  protected:
-  SilentTimeBaseTest() { AttachSdlPlatform(p, c); }
-  ~SilentTimeBaseTest() override { StopSilentTimeBase(p); }
+  SteadyClockTimeBaseTest() { AttachSdlPlatform(p, c); }
+  ~SteadyClockTimeBaseTest() override { StopSteadyClockTimeBase(p); }
 
-  uint64_t Clock() { return ClockPeriods(c); }
-  uint64_t WakeUps() {
-    uint64_t wakeUps = 0;
-    WithConsoleHeld(c, [&](HeldConsole& /*held*/) { wakeUps = p.silent.wakeUps; });
-    return wakeUps;
-  }
+  uint64_t Clock() { return PeriodsSinceStart(c); }
+  uint64_t WakeUps() { return WakeUpsAtDeadline(c); }
 
   Console c;
   SdlPlatform p;
 };
 
-TEST_F(SilentTimeBaseTest, AWaitForAKeyLetsItSleep) {
-  StartSilentTimeBase(p);
+TEST_F(SteadyClockTimeBaseTest, AWaitForAKeyLetsItSleep) {
+  StartSteadyClockTimeBase(p);
   std::thread typist([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> keys{"x"};
+    std::vector<TypedKey> keys{TypedKey{"x"}};
     PushKeys(c, keys);
   });
   WaitTypedKey(c);
@@ -40,8 +37,8 @@ TEST_F(SilentTimeBaseTest, AWaitForAKeyLetsItSleep) {
   EXPECT_GE(Clock(), 150u) << "and the clock still shows the time that passed";
 }
 
-TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
-  StartSilentTimeBase(p);
+TEST_F(SteadyClockTimeBaseTest, PausesAndTonesTakeTheirTime) {
+  StartSteadyClockTimeBase(p);
   const auto start = std::chrono::steady_clock::now();
   const uint64_t from = Clock();
   PauseForPeriods(c, 58);  // about 100 ms
@@ -56,8 +53,8 @@ TEST_F(SilentTimeBaseTest, PausesAndTonesTakeTheirTime) {
   EXPECT_LT(WakeUps(), 12u) << "woken at the deadlines only";
 }
 
-TEST_F(SilentTimeBaseTest, NotesPlayingWakeNothingBeforeTheWaitIsDue) {
-  StartSilentTimeBase(p);
+TEST_F(SteadyClockTimeBaseTest, NotesPlayingWakeNothingBeforeTheWaitIsDue) {
+  StartSteadyClockTimeBase(p);
   // Sixteen short notes, each with its rest: 32 items start and end while the program waits.
   PlayMusic(c, "L64N30N31N32N33N34N35N36N37N38N39N40N41N42N43N44N45");
   EXPECT_LE(WakeUps(), 2u) << "woken where the last note begins, not at every item";
@@ -65,18 +62,18 @@ TEST_F(SilentTimeBaseTest, NotesPlayingWakeNothingBeforeTheWaitIsDue) {
   EXPECT_GE(Clock(), 14u * 16 + 14) << "and the notes before the last took their time";
 }
 
-TEST_F(SilentTimeBaseTest, HandingTheClockOverStopsIt) {
-  StartSilentTimeBase(p);
+TEST_F(SteadyClockTimeBaseTest, HandingTheClockOverStopsIt) {
+  StartSteadyClockTimeBase(p);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   uint64_t handedOver = 0;
   WithConsoleHeld(c, [&](HeldConsole& held) {
-    HandClockToAudio(p.silent, held);
+    HandClockToAudio(p.steadyClock, held);
     handedOver = ClockPeriods(held);
   });
   EXPECT_GE(handedOver, 15u) << "brought to now first";
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(Clock(), handedOver) << "from now on only the audio output moves the clock";
-  StartSilentTimeBase(p);  // as after the device went away: on from where the clock stands
+  StartSteadyClockTimeBase(p);  // as after the device went away: on from where the clock stands
   PauseForPeriods(c, 5);
   EXPECT_GE(Clock(), handedOver + 5);
 }

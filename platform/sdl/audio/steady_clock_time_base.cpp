@@ -1,7 +1,7 @@
 // A time base from the steady clock, for when no audio device is open (or not yet): the program
 // keeps its pace, without sound. Periods are counted from the start in whole numbers, so no error
 // accumulates; a waiting program wakes only at the periods where it may go on.
-#include "platform/sdl/audio/silent_time_base.h"
+#include "platform/sdl/audio/steady_clock_time_base.h"
 
 #include <algorithm>
 
@@ -14,12 +14,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t PeriodsDue(const SilentTimeBase& s, Clock::time_point now) {
+uint64_t PeriodsDue(const SteadyClockTimeBase& s, Clock::time_point now) {
   const double seconds = std::chrono::duration<double>(now - s.start).count();
   return s.startPeriod + static_cast<uint64_t>(std::max(0.0, seconds) * kPeriodsPerSecond);
 }
 
-Clock::time_point TimeOfPeriod(const SilentTimeBase& s, uint64_t period) {
+Clock::time_point TimeOfPeriod(const SteadyClockTimeBase& s, uint64_t period) {
   const double seconds = static_cast<double>(period - s.startPeriod) / kPeriodsPerSecond;
   // A microsecond late rather than a hair early, so that the period is due when the thread wakes.
   return s.start +
@@ -28,7 +28,7 @@ Clock::time_point TimeOfPeriod(const SilentTimeBase& s, uint64_t period) {
 
 }  // namespace
 
-bool CatchUpSilentClock(SilentTimeBase& s, HeldConsole& held) {
+bool CatchUpSteadyClock(SteadyClockTimeBase& s, HeldConsole& held) {
   if (!s.running) return false;
   const uint64_t due = PeriodsDue(s, Clock::now());
   bool wake = false;
@@ -39,7 +39,8 @@ bool CatchUpSilentClock(SilentTimeBase& s, HeldConsole& held) {
   return wake;
 }
 
-bool SilentDeadline(const SilentTimeBase& s, const HeldConsole& held, Clock::time_point& when) {
+bool SteadyClockDeadline(const SteadyClockTimeBase& s, const HeldConsole& held,
+                         Clock::time_point& when) {
   if (!s.running) return false;
   const uint64_t period = NextWakePeriod(held);
   if (period == UINT64_MAX) return false;
@@ -47,27 +48,27 @@ bool SilentDeadline(const SilentTimeBase& s, const HeldConsole& held, Clock::tim
   return true;
 }
 
-bool HandClockToAudio(SilentTimeBase& s, HeldConsole& held) {
-  const bool wake = CatchUpSilentClock(s, held);
+bool HandClockToAudio(SteadyClockTimeBase& s, HeldConsole& held) {
+  const bool wake = CatchUpSteadyClock(s, held);
   s.running = false;
   return wake;
 }
 
-void TakeClockFromAudio(SilentTimeBase& s, const HeldConsole& held) {
+void TakeClockFromAudio(SteadyClockTimeBase& s, const HeldConsole& held) {
   if (s.running) return;
   s.running = true;
   s.start = Clock::now();
   s.startPeriod = ClockPeriods(held);
 }
 
-void StartSilentTimeBase(SilentTimeBase& s, Console& c) {
+void StartSteadyClockTimeBase(SteadyClockTimeBase& s, Console& c) {
   WithConsoleHeld(c, [&s](HeldConsole& held) {
     TakeClockFromAudio(s, held);
     WakeProgram(held);  // a program waiting for the audio output's periods sets its deadline now
   });
 }
 
-void StopSilentTimeBase(SilentTimeBase& s, Console& c) {
+void StopSteadyClockTimeBase(SteadyClockTimeBase& s, Console& c) {
   WithConsoleHeld(c, [&s](HeldConsole& /*held*/) { s.running = false; });
 }
 
