@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Which headers a test program can include, with the flags the build compiles it with.
+"""Which headers a library or a test program can include, with the flags the build compiles it
+with.
 
-  check_include_roots.py BUILD_DIR tests|fuzz
+  check_include_roots.py BUILD_DIR layers|tests|fuzz
 
 Each row names a source of the program and headers it must reach and headers it must not: the
 tree's other folders stay out of sight unless the program links their library. A probe that
@@ -19,6 +20,90 @@ import tempfile
 
 # program: (a source of it, headers it reaches, headers it must not reach)
 ROWS = {
+    # The libraries: a folder sees the folders its README allows, never those above it or beside
+    # it; the host system sees nothing of ours, the platforms neither the import nor the catalogue.
+    "layers": {
+        "merry_launcher": (
+            "launcher/menu_loop.cpp",
+            [
+                "console/console.h",
+                "catalogue/catalogue.h",
+                "bonus/bonus_game.h",
+            ],
+            [
+                "cli/command_line.h",
+                "desktop/desktop_entries.h",
+                "host/host_system.h",
+            ],
+        ),
+        "merry_cli": (
+            "cli/catalogue_commands.cpp",
+            [
+                "catalogue/catalogue_file.h",
+                "desktop/desktop_entries.h",
+                "host/quit_signals.h",
+                "console/terminal_text.h",
+            ],
+            [
+                "launcher/launcher.h",
+                "bonus/bonus_game.h",
+            ],
+        ),
+        "merry_desktop": (
+            "desktop/installed_games.cpp",
+            [
+                "catalogue/catalogue.h",
+                "console/code_page.h",
+            ],
+            [
+                "cli/command_line.h",
+                "launcher/launcher.h",
+                "host/host_system.h",
+            ],
+        ),
+        "merry_host": (
+            "host/host_posix.cpp",
+            [
+                "host/host_system.h",
+            ],
+            [
+                "console/console.h",
+                "console/host.h",
+            ],
+        ),
+        "merry_console": (
+            "console/host.cpp",
+            [
+                "host/host_system.h",
+            ],
+            [
+                "launcher/launcher.h",
+                "catalogue/catalogue.h",
+            ],
+        ),
+        "merry20": (
+            "platform/sdl/main.cpp",
+            [
+                "cli/command_line.h",
+                "launcher/launcher.h",
+                "host/quit_signals.h",
+            ],
+            [
+                "desktop/desktop_entries.h",
+                "catalogue/catalogue.h",
+            ],
+        ),
+        "merry20-replay": (
+            "platform/headless/replay_main.cpp",
+            [
+                "cli/command_line.h",
+            ],
+            [
+                "desktop/desktop_entries.h",
+                "host/host_system.h",
+            ],
+        ),
+    },
     "tests": {
         "merry_tests": (
             "tests/unit/console/display_test.cpp",
