@@ -146,6 +146,7 @@ ROWS = {
                 "launcher/launcher.h",
                 "platform/headless/headless.h",
                 "fuzz/fuzz_catalogue_list.h",
+                "host/host_system.h",
             ],
             [
                 "platform/sdl/sdl_platform.h",
