@@ -32,6 +32,8 @@ test_packages=(
   ltris lbreakout2 xgalaga chocolate-doom
   # A terminal game in a terminal window, the README's recipe.
   xterm ninvaders
+  # A Wayland compositor run headless, for the native Wayland driver's window.
+  sway
 )
 
 usage() {
