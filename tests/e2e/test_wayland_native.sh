@@ -13,8 +13,11 @@ cp "$MERRY_BIN" "$way/bin/renamed-launcher"
 printf 'xwayland disable\n' >"$way/config"
 chown -R 65534:65534 "$way"
 chmod 700 "$way/run"
+# A bare environment, but for the sanitizer builds' settings.
 user=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin
-  HOME="$way/work" XDG_RUNTIME_DIR="$way/run" MERRY_E2E_RUN="$E2E_DIR")
+  HOME="$way/work" XDG_RUNTIME_DIR="$way/run" MERRY_E2E_RUN="$E2E_DIR"
+  ${ASAN_OPTIONS:+"ASAN_OPTIONS=$ASAN_OPTIONS"} ${LSAN_OPTIONS:+"LSAN_OPTIONS=$LSAN_OPTIONS"}
+  ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"})
 
 "${user[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$way/config" >"$way/sway.log" 2>&1 &
