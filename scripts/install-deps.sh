@@ -14,6 +14,10 @@ run_packages=(
   libsdl2-dev libx11-dev libxext-dev libxres-dev zlib1g-dev libpng-dev
   # The console fonts the text screen's glyphs are built from.
   console-data
+  # The window's title bar and borders on Wayland compositors that leave them to the program
+  # (mutter, weston): SDL draws them through this libdecor plugin, which apt's installs without
+  # recommendations would leave out.
+  libdecor-0-plugin-1-cairo
 )
 package_packages=(
   # cpack's Debian packages: dpkg-shlibdeps and the file type of what it looks at.
@@ -28,6 +32,8 @@ test_packages=(
   ltris lbreakout2 xgalaga chocolate-doom
   # A terminal game in a terminal window, the README's recipe.
   xterm ninvaders
+  # A Wayland compositor run headless, for the native Wayland driver's window.
+  sway
 )
 
 usage() {

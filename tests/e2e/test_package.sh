@@ -2,8 +2,9 @@
 # Installing and packaging: `cmake --install` into a temporary prefix puts the binary, the manual
 # page, the desktop entry, its icons and the AppStream metadata in their places, and the
 # validators accept them; the Debian package (what `make package` builds) holds the same files,
-# depends on the libraries dpkg-shlibdeps found, passes lintian without errors, and its binary,
-# unpacked into a throwaway root, starts.
+# depends on the libraries dpkg-shlibdeps found, recommends libdecor's plugin (the window's
+# decorations on Wayland), passes lintian without errors, and its binary, unpacked into a
+# throwaway root, starts.
 source "$(dirname "$0")/lib.sh"
 BUILD=$(dirname "$MERRY_BIN")
 [ -f "$BUILD/CPackConfig.cmake" ] || fail "no CPack configuration in $BUILD"
@@ -61,6 +62,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libsdl2-2.0-0 libxres1; do
   [[ "$depends" == *"$library "* ]] || fail "the package does not depend on $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *libdecor-0-plugin-1-cairo* ]] ||
+  fail "the package does not recommend libdecor's plugin, Wayland's window decorations: $recommends"
 [ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package is not in the x11 section"
 dpkg-deb -f "$deb" Description | grep -qi 'full-screen' && fail "the package's description calls the launcher full-screen"
 dpkg-deb -f "$deb" Description | grep -q 'in a window or full' || fail "the package's description does not say it starts in a window"

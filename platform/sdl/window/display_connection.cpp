@@ -22,6 +22,8 @@
 
 #include "console/platform_interface.h"
 #include "platform/sdl/window/hush_library_messages.h"
+#include "platform/sdl/window/keymap_crash.h"
+#include "platform/sdl/window/window_class.h"
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
@@ -126,7 +128,9 @@ void IgnoreRefusalsFromTheStart() {}
 bool StartVideo() {
   IgnoreRefusalsFromTheStart();
   HushDisplayLibraryMessages(true);  // our own line names the display when none answers
+  const WindowClassNaming naming = NameWindowClass();
   const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  ForgetWindowClass(naming);
   HushDisplayLibraryMessages(false);
   if (started != 0) {
     std::fprintf(stderr, "merry20: no display: %s (%s)\n", DisplaysTried().c_str(), SDL_GetError());
@@ -141,6 +145,7 @@ bool StartVideo() {
     return false;
   }
   EndOnDisplayLoss();
+  WarnOfKeymapCrash();
   return true;
 }
 

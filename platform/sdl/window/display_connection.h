@@ -5,8 +5,9 @@
 
 namespace merry {
 
-// Starts SDL's video and events. Without a display it says on standard error which display it
-// tried (or that none is set) and gives false.
+// Starts SDL's video and events, the window's class named (window_class.h). Without a display it
+// says on standard error which display it tried (or that none is set) and gives false; on the
+// Wayland driver of an SDL with the keymap fault it says so (keymap_crash.h).
 bool StartVideo();
 
 }  // namespace merry
