@@ -43,10 +43,15 @@ e2e_cleanup() {
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
+# A failure inside a command substitution (`win=$(merry_window)`) ends only that subshell; it
+# signals the test's own shell, which then ends as soon as the substitution is done, instead of
+# going on with an empty value until ctest's timeout.
+trap 'exit 1' USR1
 
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$E2E_DIR/merry.err" ] && sed 's/^/  merry20: /' "$E2E_DIR/merry.err" >&2
+  [ "$BASHPID" != "$$" ] && kill -USR1 "$$"
   exit 1
 }
 
