@@ -39,7 +39,10 @@ appstreamcli validate --no-net "$metainfo" >"$E2E_DIR/appstream.log" ||
   { cat "$E2E_DIR/appstream.log" >&2; fail "appstreamcli rejects the metadata"; }
 grep -q "<launchable type=\"desktop-id\">merry20.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not name the desktop entry"
-LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man6/merry20.6.gz" 2>/dev/null | grep -q -- '--directory DIR' || fail "the manual page lacks --directory"
+# Whole texts are read first and then searched: `grep -q` ends at its first match, and a writer
+# that still writes then dies of SIGPIPE, which pipefail takes for a failure.
+manual=$(LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man6/merry20.6.gz" 2>/dev/null)
+grep -q -- '--directory DIR' <<<"$manual" || fail "the manual page lacks --directory"
 # The page fits a terminal of 80 columns: man's warnings (a table wider than the line) are
 # what lintian reports too.
 man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/merry20.6.gz" 2>&1 >/dev/null)
@@ -66,8 +69,9 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ "$recommends" == *libdecor-0-plugin-1-cairo* ]] ||
   fail "the package does not recommend libdecor's plugin, Wayland's window decorations: $recommends"
 [ "$(dpkg-deb -f "$deb" Section)" = x11 ] || fail "the package is not in the x11 section"
-dpkg-deb -f "$deb" Description | grep -qi 'full-screen' && fail "the package's description calls the launcher full-screen"
-dpkg-deb -f "$deb" Description | grep -q 'in a window or full' || fail "the package's description does not say it starts in a window"
+description=$(dpkg-deb -f "$deb" Description)
+grep -qi 'full-screen' <<<"$description" && fail "the package's description calls the launcher full-screen"
+grep -q 'in a window or full' <<<"$description" || fail "the package's description does not say it starts in a window"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$E2E_DIR/lintian.log" 2>&1 ||
   { cat "$E2E_DIR/lintian.log" >&2; fail "lintian reports errors"; }
 grep '^E:' "$E2E_DIR/lintian.log" && fail "lintian reports errors"
