@@ -269,10 +269,22 @@ WaylandPut* OpenWaylandPut(SDL_Window* window, WaylandPutReadyCall ready, void* 
     SayFallBack("the window is not on a Wayland compositor");
     return nullptr;
   }
+  return OpenWaylandPutOn(info.info.wl.display, info.info.wl.surface, ready, context);
+#else
+  (void)window;
+  (void)ready;
+  (void)context;
+  SayFallBack("this SDL has no Wayland driver");
+  return nullptr;
+#endif
+}
+
+WaylandPut* OpenWaylandPutOn(wl_display* display, wl_surface* surface, WaylandPutReadyCall ready,
+                             void* context) {
   std::unique_ptr<WaylandPut, Closer> p(new WaylandPut);
   for (WaylandPutBuffer& b : p->buffers) b.owner = p.get();
-  p->display = info.info.wl.display;
-  p->surface = info.info.wl.surface;
+  p->display = display;
+  p->surface = surface;
   p->ready = ready;
   p->context = context;
   p->damageInBufferPixels = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(p->surface)) >=
@@ -283,13 +295,6 @@ WaylandPut* OpenWaylandPut(SDL_Window* window, WaylandPutReadyCall ready, void* 
     return nullptr;
   }
   return p.release();
-#else
-  (void)window;
-  (void)ready;
-  (void)context;
-  SayFallBack("this SDL has no Wayland driver");
-  return nullptr;
-#endif
 }
 
 bool WaylandPutReady(WaylandPut& put, bool unpaced) {

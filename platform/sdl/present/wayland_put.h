@@ -8,6 +8,9 @@
 
 #include <vector>
 
+struct wl_display;  // the Wayland client's (wayland-client.h)
+struct wl_surface;
+
 namespace merry {
 
 // Buffers shared with the window's compositor, on SDL's connection and surface, and the pixels
@@ -21,6 +24,10 @@ using WaylandPutReadyCall = void (*)(void* context);
 // Opens the put for a window on a Wayland compositor; null where it cannot be (not on Wayland, no
 // shared memory), after one line on standard error saying why.
 WaylandPut* OpenWaylandPut(SDL_Window* window, WaylandPutReadyCall ready, void* context);
+
+// The same on a connection and a surface of the caller's (the window's, or a test's).
+WaylandPut* OpenWaylandPutOn(wl_display* display, wl_surface* surface, WaylandPutReadyCall ready,
+                             void* context);
 // Whether a frame can be handed over now: the compositor has asked for one since the last (unless
 // `unpaced`, for a window that has to be drawn again at once, which asks anew) and holds not every
 // buffer. When not, the ready call comes once it can.
