@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +56,9 @@ void CloseNode(PadNode& node) {
 void StartWindowWait(WindowWait& w, SDL_Window* window) {
   w.windowThread = SDL_ThreadID();
   w.xFd = window != nullptr ? XConnectionFd(window) : -1;
-  w.polls = window == nullptr || w.xFd >= 0 || VideoWithoutOutsideEvents();
+  w.wayland = window != nullptr ? WaylandConnection(window) : nullptr;
+  w.waylandFd = w.wayland != nullptr ? wl_display_get_fd(w.wayland) : -1;
+  w.polls = window == nullptr || w.xFd >= 0 || w.waylandFd >= 0 || VideoWithoutOutsideEvents();
   if (!w.polls) return;
   w.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (w.wakeFd < 0) {
@@ -93,6 +96,35 @@ bool TakePadNews(WindowWait& w, const std::vector<pollfd>& fds, size_t first) {
   return news;
 }
 
+bool AnyKeyHeld() {
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
+}
+
+// Wayland's way of sleeping beside SDL: what SDL's queue holds is dispatched first (SDL's own
+// pump does the same), our requests are sent, and the reading is claimed.
+void PrepareWaylandRead(WindowWait& w, int& timeout_ms) {
+  bool dispatched = false;
+  while (wl_display_prepare_read(w.wayland) != 0) {
+    dispatched = wl_display_dispatch_pending(w.wayland) > 0 || dispatched;
+  }
+  wl_display_flush(w.wayland);
+  if (dispatched) {
+    timeout_ms = 0;  // SDL has events of them already: no sleep before they are taken
+  } else if (AnyKeyHeld()) {
+    timeout_ms = timeout_ms < 0 ? kKeyRepeatCheck_ms : std::min(timeout_ms, kKeyRepeatCheck_ms);
+  }
+}
+
+void EndWaylandRead(WindowWait& w, short revents) {
+  if ((revents & POLLIN) != 0) {
+    wl_display_read_events(w.wayland);  // queued for SDL's pump; a lost connection is SDL's too
+  } else {
+    wl_display_cancel_read(w.wayland);
+  }
+}
+
 }  // namespace
 
 WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
@@ -100,6 +132,11 @@ WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
   fds.clear();
   fds.push_back(pollfd{w.wakeFd, POLLIN, 0});
   if (w.xFd >= 0) fds.push_back(pollfd{w.xFd, POLLIN, 0});
+  const size_t waylandAt = fds.size();
+  if (w.waylandFd >= 0) {
+    PrepareWaylandRead(w, timeout_ms);
+    fds.push_back(pollfd{w.waylandFd, POLLIN, 0});
+  }
   const size_t firstPad = fds.size();
   if (watchPads) {
     if (w.scriptFd >= 0) fds.push_back(pollfd{w.scriptFd, POLLIN, 0});
@@ -108,7 +145,9 @@ WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
     }
   }
   WindowWoken woken;
-  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return woken;
+  const int ready = poll(fds.data(), fds.size(), timeout_ms);
+  if (w.waylandFd >= 0) EndWaylandRead(w, ready > 0 ? fds[waylandAt].revents : 0);
+  if (ready <= 0) return woken;
   if (fds[0].revents != 0) {
     Drain(w.wakeFd);
     woken.rung = true;
@@ -142,6 +181,18 @@ bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
     if (known->fd < 0) allWatched = false;
   }
   return allWatched;
+}
+
+wl_display* WaylandConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  return info.info.wl.display;
+#else
+  (void)window;
+  return nullptr;
+#endif
 }
 
 int XConnectionFd(SDL_Window* window) {

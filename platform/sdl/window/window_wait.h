@@ -1,6 +1,7 @@
 // Where the window's thread sleeps: one poll() on everything that can bring it work. SDL's own
-// wait needs the X server to wake it for each event another thread pushes (a round trip through
-// the server every frame), and the pads read at a fixed pace wake it though nothing moved.
+// wait needs the X server or the Wayland compositor to wake it for each event another thread
+// pushes (a round trip through the server every frame), and the pads read at a fixed pace wake it
+// though nothing moved.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <vector>
+
+struct wl_display;  // the Wayland client's (wayland-client.h)
 
 namespace merry {
 
@@ -21,7 +24,9 @@ struct PadNode {
 struct WindowWait {
   bool polls = false;  // false: no descriptor of the video driver is known; SDL's wait instead
   int xFd = -1;        // SDL's X connection, -1 off X
-  int wakeFd = -1;     // rung for each event that a thread other than the window's pushes
+  wl_display* wayland = nullptr;  // SDL's Wayland connection, null off Wayland
+  int waylandFd = -1;
+  int wakeFd = -1;  // rung for each event that a thread other than the window's pushes
   SDL_threadID windowThread = 0;
   std::vector<PadNode> nodes;
   int scriptFd = -1;           // the test-only virtual pad's FIFO, watched as a pad node is
@@ -38,8 +43,9 @@ struct WindowWoken {
   bool pads = false;  // a pad's node (or the FIFO) had news; drained
 };
 
-// Sleeps until the X connection, the wake-up or (when `watchPads`) a pad has something, at most
-// `timeout_ms` (-1: no limit).
+// Sleeps until the X or Wayland connection, the wake-up or (when `watchPads`) a pad has
+// something, at most `timeout_ms` (-1: no limit). On Wayland what came is read for SDL's next
+// pump, and a held key caps the sleep: SDL makes the key's repeats itself there, when it pumps.
 WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads);
 
 // The pads' nodes follow the open pads (`instances`): true when each of them can wake the loop.
@@ -48,5 +54,10 @@ bool WatchPadNodes(WindowWait& w, const std::vector<SDL_JoystickID>& instances,
 
 // The descriptor of SDL's X connection for `window`, -1 when it is not on X.
 int XConnectionFd(SDL_Window* window);
+// SDL's Wayland connection for `window`, null when it is not on Wayland.
+wl_display* WaylandConnection(SDL_Window* window);
+
+// How long a sleep may last while a key is held on Wayland, so that its repeats come on time.
+inline constexpr int kKeyRepeatCheck_ms = 8;
 
 }  // namespace merry
