@@ -1,9 +1,11 @@
 // Handing the window's pixels to a Wayland compositor in shared-memory buffers on SDL's own
-// connection and surface. The frame is drawn on pixels of our own, which keep what was drawn; the
-// changed rectangles are then copied into a buffer the compositor does not hold (it may read a
-// buffer until it releases it), with what that buffer missed since it was last filled, and handed
-// over with them as damage. At most three buffers take turns. A frame callback paces the puts:
-// the next frame goes when the compositor asks for one, so a window nobody sees costs nothing.
+// connection and surface. At most three buffers take turns, and a frame is drawn only on one the
+// compositor does not hold (it may read a buffer until it releases it). That buffer is first
+// brought up to the one handed over last, by copying the rectangles it missed since it was
+// drawn on, so that it keeps what was drawn as a window surface does; the frame then redraws
+// only what changed, and the changed rectangles go with it as damage. A frame callback paces the
+// puts: the next frame goes when the compositor asks for one, so a window nobody sees costs
+// nothing.
 //
 // Our buffers and callbacks are on SDL's event queue, so their events come in SDL's own event
 // pump, which then calls the presenter back; only the search for the compositor's shared memory
@@ -28,8 +30,8 @@ namespace merry {
 namespace {
 
 constexpr int kMostBuffers = 3;
-// More rectangles missed than this and a buffer is filled whole: a copy of the window is cheap.
-constexpr size_t kMostMissed = 64;
+// A buffer that missed more rectangles than this is brought up whole, as cheap then as they are.
+constexpr size_t kMostMissed = 1024;
 
 }  // namespace
 
@@ -38,9 +40,10 @@ struct WaylandPutBuffer {
   wl_buffer* buffer = nullptr;
   void* pixels = nullptr;
   size_t bytes = 0;
-  bool held = false;             // handed over and not released yet
-  bool missedAll = true;         // what it shows is unknown: filled whole next time
-  std::vector<SDL_Rect> missed;  // changed since it was last filled
+  SDL_Surface* surface = nullptr;  // over `pixels`
+  bool held = false;               // handed over and not released yet
+  bool missedAll = true;           // what it shows is unknown: brought up whole next time
+  std::vector<SDL_Rect> missed;    // changed since it was last drawn on
 };
 
 struct WaylandPut {
@@ -49,12 +52,12 @@ struct WaylandPut {
   wl_shm* shm = nullptr;
   bool damageInBufferPixels = false;  // the surface knows damage_buffer (version 4)
   int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // what the frames are drawn on
-  SDL_Surface* drawn = nullptr;  // over `pixels`
   std::array<WaylandPutBuffer, kMostBuffers> buffers;
   int made = 0;
-  wl_callback* frame = nullptr;  // asked for with the last put, not come yet
-  bool readyWanted = false;      // WaylandPutReady said no: call `ready` once it would say yes
+  WaylandPutBuffer* drawing = nullptr;  // handed out to draw the next frame on
+  WaylandPutBuffer* last = nullptr;     // handed over last: what the window shows
+  wl_callback* frame = nullptr;         // asked for with the last put, not come yet
+  bool readyWanted = false;  // WaylandPutReady said no: call `ready` once it would say yes
   WaylandPutReadyCall ready = nullptr;
   void* context = nullptr;
 };
@@ -101,6 +104,7 @@ void FrameWanted(void* data, wl_callback* callback, uint32_t /*time*/) {
 const wl_callback_listener kFrameListener = {FrameWanted};
 
 void DropBuffer(WaylandPutBuffer& b) {
+  if (b.surface != nullptr) SDL_FreeSurface(b.surface);
   if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
   if (b.pixels != nullptr) munmap(b.pixels, b.bytes);
   WaylandPut* owner = b.owner;
@@ -111,6 +115,8 @@ void DropBuffer(WaylandPutBuffer& b) {
 void DropBuffers(WaylandPut& p) {
   for (WaylandPutBuffer& b : p.buffers) DropBuffer(b);
   p.made = 0;
+  p.drawing = nullptr;
+  p.last = nullptr;
 }
 
 std::string Why(const char* what) {
@@ -144,6 +150,12 @@ bool MakeBuffer(WaylandPut& p, WaylandPutBuffer& b) {
   wl_shm_pool_destroy(pool);  // the buffer keeps the memory shared
   close(fd);
   wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+  b.surface = SDL_CreateRGBSurfaceWithFormatFrom(b.pixels, p.width, p.height, 32, stride,
+                                                 SDL_PIXELFORMAT_RGB888);
+  if (b.surface == nullptr) {
+    SayFallBack(SDL_GetError());
+    return false;
+  }
   b.held = false;
   b.missedAll = true;
   b.missed.clear();
@@ -165,10 +177,11 @@ WaylandPutBuffer* FreeBuffer(WaylandPut& p) {
   return &b;
 }
 
+// What the buffers other than the one handed over now miss of it.
 void NoteMissed(WaylandPut& p, const std::vector<SDL_Rect>& bands, bool everything) {
   for (int k = 0; k < p.made; ++k) {
     WaylandPutBuffer& b = p.buffers[k];
-    if (b.missedAll) continue;
+    if (&b == p.drawing || b.missedAll) continue;
     if (everything || b.missed.size() + bands.size() > kMostMissed) {
       b.missedAll = true;
       b.missed.clear();
@@ -178,24 +191,31 @@ void NoteMissed(WaylandPut& p, const std::vector<SDL_Rect>& bands, bool everythi
   }
 }
 
-void CopyRectangle(const WaylandPut& p, WaylandPutBuffer& b, const SDL_Rect& r) {
-  auto* to = static_cast<uint32_t*>(b.pixels);
+void CopyRectangle(const WaylandPut& p, const WaylandPutBuffer& from, WaylandPutBuffer& to,
+                   const SDL_Rect& r) {
+  const auto* source = static_cast<const uint32_t*>(from.pixels);
+  auto* target = static_cast<uint32_t*>(to.pixels);
   for (int y = r.y; y < r.y + r.h; ++y) {
     const size_t at =
         static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(r.x);
-    std::memcpy(to + at, p.pixels.data() + at, static_cast<size_t>(r.w) * sizeof(uint32_t));
+    std::memcpy(target + at, source + at, static_cast<size_t>(r.w) * sizeof(uint32_t));
   }
 }
 
-// Brings the buffer up to the pixels drawn.
-void Fill(const WaylandPut& p, WaylandPutBuffer& b) {
-  if (b.missedAll) {
-    std::memcpy(b.pixels, p.pixels.data(), b.bytes);
-  } else {
-    for (const SDL_Rect& r : b.missed) CopyRectangle(p, b, r);
+// Brings the buffer up to what the window shows; false when it has to be drawn whole (nothing
+// was handed over at this size yet).
+bool BringUp(const WaylandPut& p, WaylandPutBuffer& b) {
+  if (p.last == nullptr) return false;
+  if (p.last != &b) {
+    if (b.missedAll) {
+      std::memcpy(b.pixels, p.last->pixels, b.bytes);
+    } else {
+      for (const SDL_Rect& r : b.missed) CopyRectangle(p, *p.last, b, r);
+    }
   }
   b.missedAll = false;
   b.missed.clear();
+  return true;
 }
 
 void Damage(WaylandPut& p, const std::vector<SDL_Rect>& bands, bool everything) {
@@ -249,7 +269,6 @@ void Close(WaylandPut* p) {
   DropBuffers(*p);
   if (p->frame != nullptr) wl_callback_destroy(p->frame);
   if (p->shm != nullptr) wl_shm_destroy(p->shm);
-  if (p->drawn != nullptr) SDL_FreeSurface(p->drawn);
   if (p->display != nullptr) wl_display_flush(p->display);
   delete p;
 }
@@ -310,32 +329,26 @@ bool WaylandPutReady(WaylandPut& put, bool unpaced) {
 
 SDL_Surface* WaylandPutSurface(WaylandPut& put, int width, int height, bool& fresh) {
   fresh = false;
-  if (put.drawn != nullptr && put.width == width && put.height == height) return put.drawn;
-  DropBuffers(put);
-  if (put.drawn != nullptr) SDL_FreeSurface(put.drawn);
-  put.drawn = nullptr;
-  put.width = width;
-  put.height = height;
-  put.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  put.drawn = SDL_CreateRGBSurfaceWithFormatFrom(put.pixels.data(), width, height, 32, width * 4,
-                                                 SDL_PIXELFORMAT_RGB888);
-  if (put.drawn == nullptr) {
-    SayFallBack(SDL_GetError());
-    return nullptr;
+  if (put.width != width || put.height != height) {
+    DropBuffers(put);
+    put.width = width;
+    put.height = height;
   }
-  fresh = true;
-  return put.drawn;
+  put.drawing = FreeBuffer(put);
+  if (put.drawing == nullptr) return nullptr;
+  fresh = !BringUp(put, *put.drawing);
+  return put.drawing->surface;
 }
 
 bool PutOnWaylandSurface(WaylandPut& put, const std::vector<SDL_Rect>& bands, bool everything) {
-  if (put.drawn == nullptr || (!everything && bands.empty())) return true;
-  NoteMissed(put, bands, everything);
-  WaylandPutBuffer* b = FreeBuffer(put);
+  WaylandPutBuffer* b = put.drawing;
   if (b == nullptr) {
-    put.readyWanted = true;  // the buffers remember what they missed: all of it goes next time
+    put.readyWanted = true;
     return false;
   }
-  Fill(put, *b);
+  if (!everything && bands.empty()) return true;  // as up to date as the window: drawn on next
+  NoteMissed(put, bands, everything);
+  put.drawing = nullptr;
   wl_surface_attach(put.surface, b->buffer, 0, 0);
   Damage(put, bands, everything);
   if (put.frame == nullptr) {
@@ -344,6 +357,7 @@ bool PutOnWaylandSurface(WaylandPut& put, const std::vector<SDL_Rect>& bands, bo
   }
   wl_surface_commit(put.surface);
   b->held = true;
+  put.last = b;
   wl_display_flush(put.display);
   return true;
 }
