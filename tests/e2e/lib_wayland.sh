@@ -54,14 +54,16 @@ sway_do() {
   answer=$(sway_msg "[app_id=\"^merry20\$\"] $*" 2>&1) || fail "sway refused \"$*\": $answer"
 }
 
-# start_merry_wayland DIR [VAR=VALUE...]: starts the program (MERRY_BIN, or WAY_BIN) in the
-# folder DIR as a client of sway, on SDL's native Wayland driver, with the variables given; its
-# output goes to $E2E_DIR/merry.out and $E2E_DIR/merry.err.
+# start_merry_wayland DIR [VAR=VALUE...] [-- ARG...]: starts the program (MERRY_BIN, or WAY_BIN)
+# in the folder DIR as a client of sway, on SDL's native Wayland driver, with the variables and
+# the arguments given; its output goes to $E2E_DIR/merry.out and $E2E_DIR/merry.err.
 start_merry_wayland() {
-  local dir=$1
+  local dir=$1 vars=()
   shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
+  [ $# -eq 0 ] || shift
   (cd "$dir" && exec "${WAY_USER[@]}" WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" \
-    SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy "$@" "${WAY_BIN:-$MERRY_BIN}") \
+    SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy "${vars[@]}" "${WAY_BIN:-$MERRY_BIN}" "$@") \
     >"$E2E_DIR/merry.out" 2>"$E2E_DIR/merry.err" &
   MERRY_PID=$!
 }
@@ -126,4 +128,47 @@ way_picture() {
   read -r x y w h _ <<<"$(way_window)" || fail "sway has no window to take a picture of"
   as_client grim -g "$x,$y ${w}x$h" - >"$1" 2>"$E2E_DIR/grim.err" ||
     fail "grim could not take the window's picture: $(cat "$E2E_DIR/grim.err")"
+}
+
+# The test program's pad (merry20-test-pad), fed from the FIFO WAY_PAD: open_way_pad makes it and
+# keeps it open on descriptor 3, so that every run of the launcher reads on, after a restart too;
+# pad LINE writes a line to it.
+open_way_pad() {
+  WAY_PAD="$WAY_DIR/pad"
+  mkfifo "$WAY_PAD"
+  chown "$WAY_UID:$WAY_UID" "$WAY_PAD"
+  exec 3<>"$WAY_PAD"
+}
+pad() { echo "$*" >&3; }
+
+# The test's latest picture of the window, and the one before it.
+WAY_SHOT="$E2E_DIR/way.png"
+WAY_SHOT_BEFORE="$E2E_DIR/way-before.png"
+# Whether a new picture of the window differs from the one before it .
+way_changed() {
+  way_picture "$WAY_SHOT"
+  ! compare -metric AE "$WAY_SHOT" "$WAY_SHOT_BEFORE" null: 2>/dev/null
+}
+# Whether a new picture of the window is the same as the one before it and not all black: the
+# screen holds still (a window not drawn yet would be black).
+way_still() {
+  cp "$WAY_SHOT" "$WAY_SHOT_BEFORE" 2>/dev/null || true
+  way_picture "$WAY_SHOT"
+  compare -metric AE "$WAY_SHOT" "$WAY_SHOT_BEFORE" null: 2>/dev/null &&
+    [ "$(convert "$WAY_SHOT" -format '%[fx:maxima]' info:)" != 0 ]
+}
+# tap BUTTON WHAT CONDITION...: presses the pad's button and releases it once the condition
+# shows that the launcher took the press (pressed and released within one read of the pad, the
+# press would be lost).
+tap() {
+  local button=$1 what=$2
+  shift 2
+  cp "$WAY_SHOT" "$WAY_SHOT_BEFORE" 2>/dev/null || true
+  pad press "$button"
+  if ! waits_for 15 "$@"; then
+    local kept="${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-pad-$button.png"
+    cp "$WAY_SHOT" "$kept" 2>/dev/null || true
+    fail "the pad's $button did not $what (waited 15 s; the last picture kept as $kept)"
+  fi
+  pad release "$button"
 }

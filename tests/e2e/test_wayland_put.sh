@@ -49,46 +49,23 @@ expect_exit 0
 start_sway "output HEADLESS-1 mode $FULL"
 cp "$work/MERRYMKR.DAT" "$WAY_DIR/work/"
 mkdir -p "$WAY_DIR/empty"
-mkfifo "$WAY_DIR/pad"
-chown -R "$WAY_UID:$WAY_UID" "$WAY_DIR/work" "$WAY_DIR/empty" "$WAY_DIR/pad"
-exec 3<>"$WAY_DIR/pad"
-pad() { echo "$*" >&3; }
-shot="$E2E_DIR/way.png"
+chown -R "$WAY_UID:$WAY_UID" "$WAY_DIR/work" "$WAY_DIR/empty"
+open_way_pad
+shot=$WAY_SHOT
 
-# Whether a new picture of the window differs from the one before it ($shot-before.png).
-way_changed() {
-  way_picture "$shot"
-  ! compare -metric AE "$shot" "$shot-before.png" null: 2>/dev/null
-}
-# Whether a new picture of the window is the same as the one before it: the screen holds still.
-way_still() {
-  cp "$shot" "$shot-before.png" 2>/dev/null || true
-  way_picture "$shot"
-  compare -metric AE "$shot" "$shot-before.png" null: 2>/dev/null
-}
 # Whether the window shows black in its lower half: the notice's text screen, not a dialog.
 way_notice() {
   way_picture "$shot"
   [ "$(convert "$shot" -gravity south -crop 100%x45%+0+0 +repage -format '%[fx:maxima]' info:)" = 0 ]
 }
-# tap BUTTON WHAT CONDITION...: presses the pad's button and releases it once the condition
-# shows that the launcher took the press (pressed and released within one read of the pad, the
-# press would be lost).
-tap() {
-  local button=$1 what=$2
-  shift 2
-  cp "$shot" "$shot-before.png" 2>/dev/null || true
-  pad press "$button"
-  wait_until 15 "the pad's $button did not $what" "$@"
-  pad release "$button"
-}
-# The pad's way to the notice: Enter at the menu opens the choice, down steps the number to 1,
-# A takes it and A says yes.
+# The pad's way to the notice: Start (Enter) at the menu opens the choice, down steps the number
+# to 1, Start takes it and A says yes. No button is tapped twice in a row: a release and the next
+# press of the same button, read together, would leave it held and be no press.
 pad_to_notice() {
   way_picture "$shot"
-  tap a "open the choice at the menu" way_still
+  tap start "open the choice at the menu" way_still
   tap dpdown "choose game 1" way_changed
-  tap a "take the number" way_changed
+  tap start "take the number" way_changed
   tap a "say yes" way_notice
 }
 
@@ -137,7 +114,7 @@ run_on_sway() {
   wait_way_picture "$shot" menu_plain $MENU_STILL
   kill -TERM "$MERRY_PID"
   expect_exit 0
-  start_merry_wayland "$WAY_DIR/work" MERRY_TEST_PAD_FIFO="$WAY_DIR/pad" "$@"
+  start_merry_wayland "$WAY_DIR/work" MERRY_TEST_PAD_FIFO="$WAY_PAD" "$@"
   wait_way_window
   pad_to_notice
   # The size sway gives a new window: its output's.
