@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   # pkg-config: CMake's search for the X11 libraries asks it for fontconfig.
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libx11-dev libxext-dev libxres-dev zlib1g-dev libpng-dev
+  libsdl2-dev libx11-dev libxext-dev libxres-dev libwayland-dev zlib1g-dev libpng-dev
   # The console fonts the text screen's glyphs are built from.
   console-data
   # The window's title bar and borders on Wayland compositors that leave them to the program

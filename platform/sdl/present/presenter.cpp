@@ -92,6 +92,9 @@ void PresentFrame(SdlPlatform& p, bool force) {
   p.presentPending = false;
   // Nobody sees a minimised or hidden window: the frame waits, and is shown when it comes back.
   if (WindowUnseen(p.window)) return;
+  // A compositor that has not asked for the next frame: the newest one is taken when it does.
+  if (p.path == PresentPath::kSurface && !SurfaceReadyToPresent(p.surface, force)) return;
+  force = force || p.surface.everythingWhenReady;
   const bool fresh = TakeNewestFrame(c, p.presentedSequence, p.frame);
   // Nothing to show again before the first frame.
   if (!fresh && (!force || p.presentedSequence == 0)) return;
@@ -123,6 +126,8 @@ void DestroyPresenter(SdlPlatform& p) {
   SayPresentTimes(p.surface.times);
   CloseShmPut(p.surface.shm);
   p.surface.shm = nullptr;
+  CloseWaylandPut(p.surface.wayland);
+  p.surface.wayland = nullptr;
   if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
   if (p.renderer != nullptr) SDL_DestroyRenderer(p.renderer);

@@ -12,6 +12,7 @@
 #include "platform/sdl/present/frame_colours.h"
 #include "platform/sdl/present/scaler.h"
 #include "platform/sdl/present/shm_put.h"
+#include "platform/sdl/present/wayland_put.h"
 
 namespace merry {
 
@@ -70,7 +71,9 @@ struct SurfacePresenter {
   bool everything = false;         // the last DrawOnSurface drew the whole window
   std::vector<uint32_t> staging;   // a whole window, for surfaces that are not 32-bit
   SDL_Surface* surface = nullptr;  // the surface drawn on
-  ShmPut* shm = nullptr;  // the pixels put by us on an X server; null: SDL's window surface
+  ShmPut* shm = nullptr;          // the pixels put by us on an X server; null: SDL's window surface
+  WaylandPut* wayland = nullptr;  // the pixels handed by us to a Wayland compositor
+  bool everythingWhenReady = false;  // a present that had to wait is owed the whole window
   bool tooLargeSaid = false;
   PresentTimes times;
 };
@@ -82,9 +85,13 @@ void PresentWithRenderer(SdlPlatform& p, const std::vector<uint32_t>& rgb, int w
 bool DrawWithRenderer(SDL_Renderer* renderer, SDL_Texture*& texture, int& textureWidth,
                       int& textureHeight, const std::vector<uint32_t>& rgb, int width, int height,
                       int outWidth, int outHeight);
+// Whether the surface path can present now (`force`: the window has to be drawn again at once);
+// when not, the frame waits and the presenter is asked again (a frame event) once it can.
+bool SurfaceReadyToPresent(SurfacePresenter& s, bool force);
 // The surface path's work for one frame; `everything` after what may have spoilt the window's
 // pixels (an expose, a restore, a new size). On an X server with shared memory the pixels are
-// put by us (shm_put.h), otherwise through SDL's window surface.
+// put by us (shm_put.h), on a Wayland compositor handed over by us (wayland_put.h), otherwise
+// through SDL's window surface.
 void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame, bool everything);
 // Scales the frame into `surface` (any format), as the window surface shows it: only the rows
 // that look different from the frame drawn before on the same surface, unless `everything`.

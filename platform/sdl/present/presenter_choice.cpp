@@ -97,17 +97,31 @@ bool RendererIsSoftwareGl(SDL_Renderer* renderer) {
   return name != nullptr && SoftwareGlRenderer(reinterpret_cast<const char*>(name));
 }
 
+// The Wayland put, ready again after a frame had to wait.
+void AskForPresent(void* context) {
+  auto& p = *static_cast<SdlPlatform*>(context);
+  if (!p.presentPending.exchange(true)) PushSdlEvent(p, kFrameEvent);
+}
+
 bool OpenSurface(SdlPlatform& p) {
   // Without this SDL would back the surface with an OpenGL texture, as costly as the renderer;
   // a user's SDL_FRAMEBUFFER_ACCELERATION still wins over it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // On an X server the pixels are put by us, so that no frame waits for the X server's answer;
-  // SDL's window surface is then never made. MERRY_SDL_WINDOW_SURFACE=1 keeps SDL's (to compare).
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "x11" &&
-      Lower(Environment("MERRY_SDL_WINDOW_SURFACE")) != "1") {
+  // SDL's window surface is then never made. On a Wayland compositor they are handed over by us,
+  // SDL's driver having no window surface at all. MERRY_SDL_WINDOW_SURFACE=1 keeps SDL's way
+  // (to compare): its window surface, or on Wayland its renderer.
+  const std::string driver =
+      SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const bool ours = Lower(Environment("MERRY_SDL_WINDOW_SURFACE")) != "1";
+  if (driver == "x11" && ours) {
     p.surface.shm = OpenShmPut(p.window);
     if (p.surface.shm != nullptr) return true;
+  }
+  if (driver == "wayland") {
+    if (!ours) return false;
+    p.surface.wayland = OpenWaylandPut(p.window, AskForPresent, &p);
+    return p.surface.wayland != nullptr;
   }
   return SDL_GetWindowSurface(p.window) != nullptr;
 }

@@ -2,7 +2,8 @@
 // SDL shows them, with no OpenGL anywhere (framebuffer acceleration is off). Where OpenGL is a
 // software rasterizer this costs a small part of what the renderer does. Only the bands of the
 // window that changed are put, joined into a few rectangles (put_rectangles.h): by us where the
-// window is on an X server with shared memory (shm_put.cpp), otherwise by SDL.
+// window is on an X server with shared memory (shm_put.cpp) or on a Wayland compositor
+// (wayland_put.cpp), otherwise by SDL.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -53,6 +54,12 @@ void NoteTimes(PresentTimes& t, const SurfacePresenter& s, std::chrono::steady_c
 // is none (or it has just failed, after saying why). `everything` when the surface is new.
 SDL_Surface* SurfaceToDraw(SDL_Window* window, SurfacePresenter& s, int outW, int outH,
                            bool& everything) {
+  if (s.wayland != nullptr) {
+    bool fresh = false;
+    SDL_Surface* own = WaylandPutSurface(*s.wayland, outW, outH, fresh);
+    everything = everything || fresh;
+    return own;  // SDL's Wayland driver has no window surface to fall back on
+  }
   if (s.shm != nullptr) {
     bool fresh = false;
     SDL_Surface* shared = ShmPutSurface(*s.shm, outW, outH, fresh);
@@ -70,8 +77,16 @@ SDL_Surface* SurfaceToDraw(SDL_Window* window, SurfacePresenter& s, int outW, in
 
 }  // namespace
 
+bool SurfaceReadyToPresent(SurfacePresenter& s, bool force) {
+  if (s.wayland == nullptr || WaylandPutReady(*s.wayland, force)) return true;
+  s.everythingWhenReady = s.everythingWhenReady || force;
+  return false;
+}
+
 void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame,
                       bool everything) {
+  everything = everything || s.everythingWhenReady;
+  s.everythingWhenReady = false;
   int outW = 0, outH = 0;
   SDL_GetWindowSizeInPixels(window, &outW, &outH);
   if (OutputTooLarge(outW, outH)) {
@@ -87,7 +102,9 @@ void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& fram
   if (!DrawOnSurface(s, surface, frame, everything)) return;
   RectanglesToPut(s.bands, s.puts);
   if (s.times.wanted) NoteTimes(s.times, s, std::chrono::steady_clock::now() - start, outW, outH);
-  if (s.shm != nullptr) {
+  if (s.wayland != nullptr) {
+    s.everythingWhenReady = !PutOnWaylandSurface(*s.wayland, s.puts, s.everything);
+  } else if (s.shm != nullptr) {
     PutOnWindow(*s.shm, s.puts, s.everything);
   } else if (s.everything) {
     SDL_UpdateWindowSurface(window);
