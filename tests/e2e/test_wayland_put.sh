@@ -3,7 +3,7 @@
 # On SDL's native Wayland driver (sway, headless, as an unprivileged user) the window shows, pixel
 # for pixel, what the X path shows at the same window size: at the size sway first gives it, at
 # other sizes set by sway, full screen and back; and MERRY_SDL_WINDOW_SURFACE=1 says once that
-# the pixels go through SDL's window surface and still shows them, pixel-exact too.
+# the pixels go through SDL's way and still shows the same picture, as SDL's renderer smooths it.
 # The still picture is the notice of a game that cannot run: the menu's colours cycle, and the
 # step they stand at when a dialog opens differs from run to run; the menu's colours are checked
 # against its reference picture with the cycling allowed for. ROUNDS=n repeats the sizes and the
@@ -70,12 +70,14 @@ pad_to_notice() {
 }
 
 # Whether sway's window has the size $1 (WxH) and full screen $2 (1 or 0) and shows the picture
-# the X path showed at that size; `compare`'s count of differing pixels goes to DIFFERING.
+# the X path showed at that size, exactly (or each channel within FUZZ, as 10%, when set);
+# `compare`'s count of differing pixels goes to DIFFERING.
 shows_x_picture() {
   DIFFERING=""
   window_is "${1%x*}" "${1#*x}" "$2" || return 1
   way_picture "$shot"
-  DIFFERING=$(compare -metric AE "$shot" "$E2E_DIR/x-$1.png" "$E2E_DIR/diff-$1.png" 2>&1) &&
+  DIFFERING=$(compare ${FUZZ:+-fuzz "$FUZZ"} -metric AE "$shot" "$E2E_DIR/x-$1.png" \
+    "$E2E_DIR/diff-$1.png" 2>&1) &&
     [ "$DIFFERING" = 0 ]
 }
 # expect_x_picture SIZE FULL WHAT: waits until the window shows the X path's picture at SIZE.
@@ -116,6 +118,9 @@ run_on_sway() {
   expect_exit 0
   start_merry_wayland "$WAY_DIR/work" MERRY_TEST_PAD_FIFO="$WAY_PAD" "$@"
   wait_way_window
+  said=$(grep -c "^merry20: the window's pixels go through " "$E2E_DIR/merry.err" || true)
+  [ "$said" -eq "$SAYS_PATH" ] ||
+    fail "$what: the way the pixels go was told $said times, not $SAYS_PATH"
   pad_to_notice
   # The size sway gives a new window: its output's.
   expect_x_picture "$FULL" 0 "$what, as the window came"
@@ -124,11 +129,9 @@ run_on_sway() {
   expect_exit 0
 }
 
-run_on_sway "the put"
-grep -F "the window's pixels go through" "$E2E_DIR/merry.err" &&
-  fail "the launcher fell back without being told to"
-# The fallback, as told: one line says so, and the pixels are the same.
-run_on_sway "SDL's window surface" MERRY_SDL_WINDOW_SURFACE=1
-said=$(grep -c "^merry20: the window's pixels go through SDL's window surface" "$E2E_DIR/merry.err" || true)
-[ "$said" -eq 1 ] || fail "the fallback was told of $said times, not once: $(cat "$E2E_DIR/merry.err")"
+# The put: silent, and exact.
+SAYS_PATH=0 FUZZ="" run_on_sway "the put"
+# SDL's way, as told: one line says so; SDL's renderer smooths the enlargement its own way, a few
+# levels off at the edges of the letters.
+SAYS_PATH=1 FUZZ=10% run_on_sway "SDL's way" MERRY_SDL_WINDOW_SURFACE=1
 echo "PASS"
