@@ -136,11 +136,15 @@ x_both=$(sum "$x_cpu" "$x_server")
 native_both=$(sum "$native_cpu" "$native_server")
 fallback_both=$(sum "$fallback_cpu" "$fallback_server")
 echo "the idle menu at ${width}x$height, CPU of a core (launcher + display server), median of $rounds x $window_s s; load $(cut -d' ' -f1-3 /proc/loadavg):"
-printf '  %-44s %8s %8s %8s %9s\n' "" launcher server both "vs X"
-printf '  %-44s %8s %8s %8s %9s\n' "X path (Xvfb)" "$x_cpu" "$x_server" "$x_both" 1.00
-printf '  %-44s %8s %8s %8s %9s   %s\n' "native Wayland (sway headless, pixman)" "$native_cpu" "$native_server" \
-  "$native_both" "$(ratio "$native_both" "$x_both")" "goal: at most 2.00"
-printf '  %-44s %8s %8s %8s %9s\n' "native, MERRY_SDL_WINDOW_SURFACE=1" "$fallback_cpu" "$fallback_server" \
-  "$fallback_both" "$(ratio "$fallback_both" "$x_both")"
+printf '  %-44s %8s %8s %8s %9s %11s\n' "" launcher server both "vs X" "launcher vs X"
+row() {  # label launcher server both
+  printf '  %-44s %8s %8s %8s %9s %11s' "$1" "$2" "$3" "$4" "$(ratio "$4" "$x_both")" "$(ratio "$2" "$x_cpu")"
+}
+row "X path (Xvfb)" "$x_cpu" "$x_server" "$x_both"
+echo
+row "native Wayland (sway headless, pixman)" "$native_cpu" "$native_server" "$native_both"
+echo "   goal: at most 2.00 vs X"
+row "native, MERRY_SDL_WINDOW_SURFACE=1" "$fallback_cpu" "$fallback_server" "$fallback_both"
+echo
 echo "  said on standard error, native: $(said "$work/native.err")"
 echo "  said on standard error, MERRY_SDL_WINDOW_SURFACE=1: $(said "$work/fallback.err")"
