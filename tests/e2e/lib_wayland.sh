@@ -107,7 +107,8 @@ wait_way_window() {
 # follow (picture.py compare, the menu's colour cycling allowed for); the verdict goes to
 # PICTURE_VERDICT.
 way_shows_picture() {
-  way_picture "$1"
+  PICTURE_VERDICT=""
+  way_picture "$1" || { PICTURE_VERDICT=$WAY_PICTURE_ERROR; return 1; }
   PICTURE_VERDICT=$("$E2E_PYTHON" "$E2E_HERE/picture.py" compare "$@")
 }
 # wait_way_picture FILE NAME REGIONS...: waits until the window matches the reference picture
@@ -122,12 +123,18 @@ wait_way_picture() {
   fail "the window does not match the reference picture $(basename "$ref") (picture kept as $kept)"
 }
 
-# way_picture FILE: what sway shows of the launcher's window, grabbed by grim (PNG).
+# way_picture FILE: what sway shows of the launcher's window, grabbed by grim (PNG); the window
+# as way_window gave it goes to WAY_RECT. False, with grim's or the tree's word in
+# WAY_PICTURE_ERROR, when there is no picture to take: the window is not there, or it moves as
+# it is grabbed (sway changes its size or leaves full screen), which the waits try again.
 way_picture() {
   local x y w h _
-  read -r x y w h _ <<<"$(way_window)" || fail "sway has no window to take a picture of"
-  as_client grim -g "$x,$y ${w}x$h" - >"$1" 2>"$E2E_DIR/grim.err" ||
-    fail "grim could not take the window's picture: $(cat "$E2E_DIR/grim.err")"
+  WAY_RECT=$(way_window)
+  WAY_PICTURE_ERROR="sway has no window of the launcher's"
+  read -r x y w h _ <<<"$WAY_RECT" || return 1
+  as_client grim -g "$x,$y ${w}x$h" - >"$1" 2>"$E2E_DIR/grim.err" && return 0
+  WAY_PICTURE_ERROR="grim could not take the window's picture: $(cat "$E2E_DIR/grim.err")"
+  return 1
 }
 
 # The test program's pad (merry20-test-pad), fed from the FIFO WAY_PAD: open_way_pad makes it and
@@ -146,14 +153,14 @@ WAY_SHOT="$E2E_DIR/way.png"
 WAY_SHOT_BEFORE="$E2E_DIR/way-before.png"
 # Whether a new picture of the window differs from the one before it .
 way_changed() {
-  way_picture "$WAY_SHOT"
+  way_picture "$WAY_SHOT" || return 1
   ! compare -metric AE "$WAY_SHOT" "$WAY_SHOT_BEFORE" null: 2>/dev/null
 }
 # Whether a new picture of the window is the same as the one before it and not all black: the
 # screen holds still (a window not drawn yet would be black).
 way_still() {
   cp "$WAY_SHOT" "$WAY_SHOT_BEFORE" 2>/dev/null || true
-  way_picture "$WAY_SHOT"
+  way_picture "$WAY_SHOT" || return 1
   compare -metric AE "$WAY_SHOT" "$WAY_SHOT_BEFORE" null: 2>/dev/null &&
     [ "$(convert "$WAY_SHOT" -format '%[fx:maxima]' info:)" != 0 ]
 }

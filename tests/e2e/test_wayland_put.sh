@@ -18,7 +18,7 @@ SIZES=(960x720 1280x800 701x613)
 FULL=1920x1080
 work="$E2E_DIR/work"
 mkdir -p "$work"
-printf '%-30s%-30s' "Missing" "no-such-game-here" >"$work/MERRYMKR.DAT"
+printf '%-30s%-30s%-30s%-30s' "Missing" "no-such-game-here" "Other" "true" >"$work/MERRYMKR.DAT"
 
 # ---- The X path's pictures of the notice, at each size and full screen: the X server's screen
 # as big as sway's output, no window manager (the window takes the sizes it is given).
@@ -55,27 +55,55 @@ shot=$WAY_SHOT
 
 # Whether the window shows black in its lower half: the notice's text screen, not a dialog.
 way_notice() {
-  way_picture "$shot"
+  way_picture "$shot" || return 1
   [ "$(convert "$shot" -gravity south -crop 100%x45%+0+0 +repage -format '%[fx:maxima]' info:)" = 0 ]
 }
 # The pad's way to the notice: Start (Enter) at the menu opens the choice, down steps the number
 # to 1, Start takes it and A says yes. No button is tapped twice in a row: a release and the next
 # press of the same button, read together, would leave it held and be no press.
 pad_to_notice() {
-  way_picture "$shot"
+  way_picture "$shot" || true
   tap start "open the choice at the menu" way_still
   tap dpdown "choose game 1" way_changed
+  tap dpup "choose game 2" way_changed
+  tap dpdown "choose game 1 again" way_changed
   tap start "take the number" way_changed
+  parts_add_up
   tap a "say yes" way_notice
+}
+
+# The dialog's changes, each drawn into the next of the buffers that take turns, add up to the
+# picture drawn whole: the window made full screen and back (fresh pixels at each size) shows
+# the same, pixel for pixel.
+same_as_parts() {
+  way_picture "$shot" && compare -metric AE "$shot" "$E2E_DIR/parts.png" null: 2>/dev/null
+}
+parts_add_up() {
+  sway_do floating enable
+  sway_do resize set "${SIZES[0]%x*}" "${SIZES[0]#*x}"
+  wait_until 15 "the window did not take the size ${SIZES[0]}" window_is "${SIZES[0]%x*}" "${SIZES[0]#*x}" 0
+  wait_until 15 "the dialog does not hold still" way_still
+  cp "$shot" "$E2E_DIR/parts.png"
+  sway_do fullscreen enable
+  wait_until 15 "the window did not go full screen" window_is "${FULL%x*}" "${FULL#*x}" 1
+  sway_do fullscreen disable
+  if ! waits_for 15 same_as_parts; then
+    cp "$shot" "${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-whole.png" 2>/dev/null || true
+    cp "$E2E_DIR/parts.png" "${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-parts.png"
+    fail "the dialog drawn in parts is not the dialog drawn whole (kept as ${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-{parts,whole}.png)"
+  fi
 }
 
 # Whether sway's window has the size $1 (WxH) and full screen $2 (1 or 0) and shows the picture
 # the X path showed at that size, exactly (or each channel within FUZZ, as 10%, when set);
 # `compare`'s count of differing pixels goes to DIFFERING.
 shows_x_picture() {
+  local _ w h full
   DIFFERING=""
-  window_is "${1%x*}" "${1#*x}" "$2" || return 1
-  way_picture "$shot"
+  way_picture "$shot" || return 1
+  # The window as it was grabbed.
+  read -r _ _ w h full _ <<<"$WAY_RECT"
+  [ "$w" = "${1%x*}" ] && [ "$h" = "${1#*x}" ] && [ "$full" = "$2" ] || return 1
   DIFFERING=$(compare ${FUZZ:+-fuzz "$FUZZ"} -metric AE "$shot" "$E2E_DIR/x-$1.png" \
     "$E2E_DIR/diff-$1.png" 2>&1) &&
     [ "$DIFFERING" = 0 ]
@@ -122,8 +150,8 @@ run_on_sway() {
   [ "$said" -eq "$SAYS_PATH" ] ||
     fail "$what: the way the pixels go was told $said times, not $SAYS_PATH"
   pad_to_notice
-  # The size sway gives a new window: its output's.
-  expect_x_picture "$FULL" 0 "$what, as the window came"
+  # The window shown again after the game is a new one, tiled at its output's size.
+  expect_x_picture "$FULL" 0 "$what, as the notice came"
   sizes_and_full_screen "$what"
   kill -TERM "$MERRY_PID"
   expect_exit 0
