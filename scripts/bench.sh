@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints its figures. Those of the real audio path use SDL's dummy audio
-# driver unless SDL_AUDIODRIVER says otherwise; those that need a window run in Xvfb.
+# driver unless SDL_AUDIODRIVER says otherwise; those that need a window run in Xvfb, and
+# bench_wayland.sh in sway, headless, too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib_xvfb.sh

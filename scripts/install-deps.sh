@@ -32,8 +32,9 @@ test_packages=(
   ltris lbreakout2 xgalaga chocolate-doom
   # A terminal game in a terminal window, the README's recipe.
   xterm ninvaders
-  # A Wayland compositor run headless, for the native Wayland driver's window.
-  sway
+  # A Wayland compositor run headless, for the native Wayland driver's window, and grim, which
+  # takes its pictures (the window's pixels against the X path's).
+  sway grim
 )
 
 usage() {

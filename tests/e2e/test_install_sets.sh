@@ -17,7 +17,7 @@ tests=$(list test)
 # What only the tests, benchmarks and checks use.
 for only_tests in ltris lbreakout2 xgalaga chocolate-doom dosbox lintian clang-format clang-tidy \
   shellcheck openbox icewm imagemagick xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-  clang xterm ninvaders sway; do
+  clang xterm ninvaders sway grim; do
   grep -qx "$only_tests" <<<"$run" && fail "the run set installs $only_tests, which only the tests use"
   grep -qx "$only_tests" <<<"$tests" || fail "the test set lacks $only_tests"
 done
