@@ -1,0 +1,301 @@
+// The Wayland put against a compositor of the test's own (test_compositor.h): over the launcher's
+// real frames, drawn as the window surface path draws them, what the compositor shows is at every
+// frame what the same frame drawn whole on a plain SDL surface shows, whichever way the compositor
+// gives its buffers back; across new sizes, a window hidden and shown, and a compositor that holds
+// every buffer. Meanwhile the compositor sees no buffer written while it holds it, and the put
+// waits for each frame callback and says it is ready once, when the callback comes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/frame.h"
+#include "platform/sdl/present/presenter.h"
+#include "platform/sdl/present/put_rectangles.h"
+#include "platform/sdl/present/wayland_put.h"
+#include "tests/support/headless_frames.h"
+#include "tests/support/test_folder.h"
+#include "tests/wayland_put/test_compositor.h"
+
+namespace merry {
+
+namespace {
+
+using test_compositor::Compositor;
+using test_compositor::Record;
+using test_compositor::RecordOf;
+using test_compositor::ReleasePolicy;
+using test_support::FramesOf;
+
+void CountReadyCall(void* context) {
+  ++*static_cast<int*>(context);
+}
+
+// The client's side: the connection, the surface, the put on them, and the window surface path's
+// drawing state, with a plain SDL surface the same frames are drawn on whole.
+struct Session {
+  Compositor* compositor = nullptr;
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* surfaces = nullptr;
+  wl_surface* surface = nullptr;
+  WaylandPut* put = nullptr;
+  int readyCalls = 0;
+  SurfacePresenter drawing;
+  bool owed = false;  // a put found every buffer held: the whole window goes next
+  SurfacePresenter plainDrawing;
+  SDL_Surface* plain = nullptr;
+};
+
+void GlobalAnnounced(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                     uint32_t version) {
+  auto& s = *static_cast<Session*>(data);
+  if (std::string(interface) == wl_compositor_interface.name) {
+    s.surfaces = static_cast<wl_compositor*>(
+        wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+  }
+}
+
+void GlobalGone(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
+
+const wl_registry_listener kRegistryListener = {GlobalAnnounced, GlobalGone};
+
+// Sends what the client has, reads and dispatches what has come; never waits.
+void PumpClient(wl_display* display) {
+  wl_display_flush(display);
+  while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+  pollfd readable = {wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&readable, 1, 0) > 0) {
+    wl_display_read_events(display);
+  } else {
+    wl_display_cancel_read(display);
+  }
+  wl_display_dispatch_pending(display);
+}
+
+void SyncDone(void* data, wl_callback* callback, uint32_t /*serial*/) {
+  *static_cast<bool*>(data) = true;
+  wl_callback_destroy(callback);
+}
+
+const wl_callback_listener kSyncListener = {SyncDone};
+
+// A round trip by hand on this one thread: the compositor has handled every request sent so far
+// and the client every event it sent back.
+void Settle(Session& s) {
+  bool done = false;
+  wl_callback_add_listener(wl_display_sync(s.display), &kSyncListener, &done);
+  for (int round = 0; round < 50 && !done; ++round) {
+    PumpClient(s.display);
+    PumpCompositor(*s.compositor);
+  }
+  PumpClient(s.display);
+  ASSERT_TRUE(done) << "no answer from the compositor";
+  ASSERT_EQ(wl_display_get_error(s.display), 0) << "the connection broke";
+}
+
+void Open(Session& s, ReleasePolicy policy) {
+  int fd = -1;
+  s.compositor = test_compositor::StartCompositor(policy, fd);
+  ASSERT_NE(s.compositor, nullptr);
+  s.display = wl_display_connect_to_fd(fd);
+  ASSERT_NE(s.display, nullptr);
+  s.registry = wl_display_get_registry(s.display);
+  wl_registry_add_listener(s.registry, &kRegistryListener, &s);
+  Settle(s);
+  ASSERT_NE(s.surfaces, nullptr);
+  s.surface = wl_compositor_create_surface(s.surfaces);
+  // The put finds the compositor's shared memory by a round trip of its own, which blocks.
+  test_compositor::ServeWhile(*s.compositor, [&s] {
+    s.put = OpenWaylandPutOn(s.display, s.surface, CountReadyCall, &s.readyCalls);
+  });
+  ASSERT_NE(s.put, nullptr);
+  Settle(s);
+}
+
+void Close(Session& s) {
+  CloseWaylandPut(s.put);
+  if (s.surface != nullptr) wl_surface_destroy(s.surface);
+  if (s.surfaces != nullptr) wl_compositor_destroy(s.surfaces);
+  if (s.registry != nullptr) wl_registry_destroy(s.registry);
+  if (s.display != nullptr) wl_display_disconnect(s.display);
+  test_compositor::StopCompositor(s.compositor);
+  if (s.plain != nullptr) SDL_FreeSurface(s.plain);
+}
+
+// Draws the frame as the window surface path does on a window of width x height and puts it,
+// then draws it whole on the plain surface; whether the put went.
+bool Present(Session& s, const Frame& frame, int width, int height, bool everything) {
+  everything = everything || s.owed;
+  bool fresh = false;
+  SDL_Surface* surface = WaylandPutSurface(*s.put, width, height, fresh);
+  EXPECT_NE(surface, nullptr);
+  if (surface == nullptr) return false;
+  EXPECT_TRUE(DrawOnSurface(s.drawing, surface, frame, everything || fresh));
+  RectanglesToPut(s.drawing.bands, s.drawing.puts);
+  const bool went = PutOnWaylandSurface(*s.put, s.drawing.puts, s.drawing.everything);
+  s.owed = !went;
+  if (s.plain == nullptr || s.plain->w != width || s.plain->h != height) {
+    if (s.plain != nullptr) SDL_FreeSurface(s.plain);
+    s.plain = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  }
+  EXPECT_TRUE(DrawOnSurface(s.plainDrawing, s.plain, frame, true));
+  Settle(s);
+  return went;
+}
+
+// Where what the compositor shows differs from the plain surface; empty when nowhere.
+std::string Difference(const Session& s) {
+  const Record& r = RecordOf(*s.compositor);
+  if (r.width != s.plain->w || r.height != s.plain->h) {
+    return "shows " + std::to_string(r.width) + "x" + std::to_string(r.height);
+  }
+  for (int y = 0; y < r.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(s.plain->pixels) + static_cast<ptrdiff_t>(y) * s.plain->pitch);
+    for (int x = 0; x < r.width; ++x) {
+      const uint32_t shown =
+          r.shown[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] &
+          0xFFFFFFu;
+      const uint32_t drawn = row[x] & 0xFFFFFFu;
+      if (shown == drawn) continue;
+      return std::to_string(x) + "," + std::to_string(y) + ": " +
+             (shown == test_compositor::kNeverDamaged ? std::string("never damaged")
+                                                      : std::to_string(shown)) +
+             " against " + std::to_string(drawn);
+    }
+  }
+  return "";
+}
+
+std::string Faults(const Session& s) {
+  std::string all;
+  for (const std::string& fault : RecordOf(*s.compositor).faults) all += fault + "\n";
+  return all;
+}
+
+// One frame of the window's loop: asked whether it may go, drawn, put and shown; then it may not
+// go again until the compositor wants a frame, and is told once when it does.
+void PacedFrame(Session& s, const Frame& frame, int width, int height, bool everything,
+                const std::string& where) {
+  ASSERT_TRUE(WaylandPutReady(*s.put, false)) << where;
+  const int commits = RecordOf(*s.compositor).commits;
+  const int calls = s.readyCalls;
+  ASSERT_TRUE(Present(s, frame, width, height, everything)) << where;
+  ASSERT_EQ(Difference(s), "") << where;
+  ASSERT_EQ(Faults(s), "") << where;
+  if (RecordOf(*s.compositor).commits == commits) return;  // the same picture: nothing put
+  EXPECT_FALSE(WaylandPutReady(*s.put, false)) << "before the frame callback, " << where;
+  EXPECT_FALSE(WaylandPutReady(*s.put, false)) << "asked again, " << where;
+  Settle(s);
+  EXPECT_EQ(s.readyCalls, calls) << "told before the frame callback, " << where;
+  EXPECT_EQ(test_compositor::WantFrame(*s.compositor), 1) << where;
+  Settle(s);
+  EXPECT_EQ(s.readyCalls, calls + 1) << "told once the frame callback came, " << where;
+  EXPECT_EQ(test_compositor::WantFrame(*s.compositor), 0) << where;
+  Settle(s);
+  EXPECT_EQ(s.readyCalls, calls + 1) << "told again with no callback, " << where;
+}
+
+// The launcher's frames: the menu (its border and words turn), the background that changes the
+// most of the window, and dialogs.
+std::vector<std::vector<Frame>> LauncherRuns() {
+  return {
+      FramesOf({"", "", 2.5}),
+      FramesOf({"10", "", 2.5}),
+      FramesOf({"", "<wait:0.3>AMy game<wait:0.3><Esc><wait:0.3>T1<Esc><wait:0.3>A<wait:0.5><Esc>",
+                3.0}),
+  };
+}
+
+struct Size {
+  int width, height;
+};
+
+// Window sizes in turn: each new one makes fresh pixels and buffers.
+constexpr Size kSizes[] = {{640, 480}, {613, 461}, {321, 479}, {640, 200}};
+
+void ShowsEveryFrame(ReleasePolicy policy) {
+  const std::vector<std::vector<Frame>> runs = LauncherRuns();
+  Session s;
+  Open(s, policy);
+  size_t frames = 0;
+  for (size_t round = 0; round < std::size(kSizes) && !::testing::Test::HasFatalFailure();
+       ++round) {
+    const Size size = kSizes[round];
+    const std::vector<Frame>& run = runs[round % runs.size()];
+    ASSERT_GT(run.size(), 10u);
+    for (size_t i = 0; i < run.size() && !::testing::Test::HasFatalFailure(); ++i) {
+      PacedFrame(s, run[i], size.width, size.height, false,
+                 "round " + std::to_string(round) + ", frame " + std::to_string(i));
+    }
+    frames += run.size();
+  }
+  const Record& r = RecordOf(*s.compositor);
+  EXPECT_GT(frames, 200u);
+  EXPECT_GT(r.commits, static_cast<int>(frames / 2));
+  EXPECT_LT(r.wholeDamage, r.commits / 4) << "most puts are damaged in part";
+  EXPECT_EQ(r.damageInSurfaceUnits, 0) << "damage in buffer pixels on a version 4 surface";
+  Close(s);
+}
+
+// Hidden, the window's compositor wants no frame: a callback stays unanswered. Shown again, the
+// window is drawn at once, whole and then as its pixels change, without waiting for it.
+void HiddenAndShown(ReleasePolicy policy) {
+  const std::vector<Frame> run = FramesOf({"", "", 1.0});
+  ASSERT_GT(run.size(), 30u);
+  Session s;
+  Open(s, policy);
+  size_t i = 0;
+  for (int round = 0; round < 3 && !::testing::Test::HasFatalFailure(); ++round) {
+    const std::string where = "round " + std::to_string(round);
+    for (int k = 0; k < 5; ++k, ++i) PacedFrame(s, run[i], 640, 480, false, where);
+    ASSERT_TRUE(WaylandPutReady(*s.put, false)) << where;
+    ASSERT_TRUE(Present(s, run[i++], 640, 480, false)) << where;
+    const int calls = s.readyCalls;
+    EXPECT_FALSE(WaylandPutReady(*s.put, false)) << "hidden, " << where;
+    for (int k = 0; k < 4; ++k, ++i) {
+      ASSERT_TRUE(WaylandPutReady(*s.put, true)) << "shown, " << where;
+      ASSERT_TRUE(Present(s, run[i], 640, 480, k == 0)) << where;
+      ASSERT_EQ(Difference(s), "") << "shown, " << where << ", put " << k;
+    }
+    EXPECT_EQ(s.readyCalls, calls) << where;
+    // Every callback asked for is answered, those the put gave up on too: one ready call.
+    EXPECT_GE(test_compositor::WantFrame(*s.compositor), 2) << where;
+    Settle(s);
+    EXPECT_EQ(s.readyCalls, calls + 1) << where;
+    ASSERT_EQ(Faults(s), "") << where;
+  }
+  Close(s);
+}
+
+class WaylandPutTest : public ::testing::TestWithParam<ReleasePolicy> {
+ protected:
+  test_support::TempDirectory folder{"wayland-put"};
+};
+
+TEST_P(WaylandPutTest, TheCompositorShowsEveryFrameAsDrawnOnAPlainSurface) {
+  const ReleasePolicy policy = GetParam();
+  test_support::CheckInFolder(folder.path(), [policy] { ShowsEveryFrame(policy); });
+}
+
+TEST_P(WaylandPutTest, AWindowShownAgainIsPutAtOnceWhileItsFrameCallbackIsOutstanding) {
+  const ReleasePolicy policy = GetParam();
+  test_support::CheckInFolder(folder.path(), [policy] { HiddenAndShown(policy); });
+}
+
+INSTANTIATE_TEST_SUITE_P(ReleasePolicies, WaylandPutTest,
+                         ::testing::Values(ReleasePolicy::kAtOnce, ReleasePolicy::kAtNextCommit,
+                                           ReleasePolicy::kAfterTwoCommits),
+                         [](const ::testing::TestParamInfo<ReleasePolicy>& param) {
+                           return std::string(test_compositor::PolicyName(param.param));
+                         });
+
+}  // namespace
+
+}  // namespace merry
