@@ -216,6 +216,7 @@ void CommitBuffer(Compositor& c, Surface& s) {
     c.heldOrder.push_back(&b);
   }
   b.heldSince = r.commits;
+  r.committed = pixels;
   b.committed = std::move(pixels);
   ApplyPolicy(c, b);
 }

@@ -27,7 +27,10 @@ const char* PolicyName(ReleasePolicy policy);
 // What the one surface shows and what the compositor saw its client do.
 struct Record {
   int width = 0, height = 0;
-  std::vector<uint32_t> shown;   // XRGB, width x height; kNeverDamaged where no damage came yet
+  std::vector<uint32_t> shown;  // XRGB, width x height; kNeverDamaged where no damage came yet
+  // The whole of the buffer last committed: what a compositor that reads all of it (to scan it
+  // out, or to draw again what was over it) shows.
+  std::vector<uint32_t> committed;
   int commits = 0;               // commits with a buffer attached
   int wholeDamage = 0;           // of them, those whose damage covered the whole buffer
   int damageInSurfaceUnits = 0;  // wl_surface.damage requests (the old kind)

@@ -149,10 +149,10 @@ bool Present(Session& s, const Frame& frame, int width, int height, bool everyth
   return went;
 }
 
-// Where what the compositor shows differs from the plain surface; empty when nowhere.
-std::string Difference(const Session& s) {
+// Where `picture` (of the compositor's size) differs from the plain surface; empty when nowhere.
+std::string Difference(const Session& s, const std::vector<uint32_t>& picture) {
   const Record& r = RecordOf(*s.compositor);
-  if (r.width != s.plain->w || r.height != s.plain->h) {
+  if (r.width != s.plain->w || r.height != s.plain->h || picture.size() != r.shown.size()) {
     return "shows " + std::to_string(r.width) + "x" + std::to_string(r.height);
   }
   for (int y = 0; y < r.height; ++y) {
@@ -160,7 +160,7 @@ std::string Difference(const Session& s) {
         static_cast<const uint8_t*>(s.plain->pixels) + static_cast<ptrdiff_t>(y) * s.plain->pitch);
     for (int x = 0; x < r.width; ++x) {
       const uint32_t shown =
-          r.shown[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] &
+          picture[static_cast<size_t>(y) * static_cast<size_t>(r.width) + static_cast<size_t>(x)] &
           0xFFFFFFu;
       const uint32_t drawn = row[x] & 0xFFFFFFu;
       if (shown == drawn) continue;
@@ -170,6 +170,16 @@ std::string Difference(const Session& s) {
              " against " + std::to_string(drawn);
     }
   }
+  return "";
+}
+
+// Where the compositor's picture, or the whole buffer it was last given, differs from the plain
+// surface: the one misses damage, the other rectangles the buffer missed since it was filled.
+std::string Difference(const Session& s) {
+  const std::string shown = Difference(s, RecordOf(*s.compositor).shown);
+  if (!shown.empty()) return "shown at " + shown;
+  const std::string buffer = Difference(s, RecordOf(*s.compositor).committed);
+  if (!buffer.empty()) return "in the buffer at " + buffer;
   return "";
 }
 
