@@ -284,22 +284,99 @@ void HiddenAndShown(ReleasePolicy policy) {
   Close(s);
 }
 
-class WaylandPutTest : public ::testing::TestWithParam<ReleasePolicy> {
+// A compositor that gives buffers back only when it has done with them, late: while it holds all
+// three nothing can go, not even a window that has to be drawn at once; the first given back lets
+// the whole window go, and the put is told so once.
+void EveryBufferHeld() {
+  const std::vector<Frame> run = FramesOf({"", "", 2.5});
+  ASSERT_GT(run.size(), 40u);
+  Session s;
+  Open(s, ReleasePolicy::kWhenTold);
+  const Record& r = RecordOf(*s.compositor);
+  size_t i = 0;
+  for (int k = 0; k < 2; ++k)
+    PacedFrame(s, run[i++], 640, 480, false, "buffer " + std::to_string(k));
+  // The last buffer goes; the frame callback comes, but with it no buffer: no call.
+  const int calls = s.readyCalls;
+  ASSERT_TRUE(WaylandPutReady(*s.put, false));
+  ASSERT_TRUE(Present(s, run[i++], 640, 480, false));
+  ASSERT_EQ(r.held, 3);
+  EXPECT_FALSE(WaylandPutReady(*s.put, false));
+  EXPECT_EQ(test_compositor::WantFrame(*s.compositor), 1);
+  Settle(s);
+  EXPECT_EQ(s.readyCalls, calls);
+  EXPECT_FALSE(WaylandPutReady(*s.put, false));
+  EXPECT_FALSE(WaylandPutReady(*s.put, true)) << "every buffer held";
+  // Drawn meanwhile all the same, as on the window's events: nothing goes.
+  const int commits = r.commits;
+  for (int k = 0; k < 5; ++k) EXPECT_FALSE(Present(s, run[i++], 640, 480, false)) << k;
+  EXPECT_EQ(r.commits, commits);
+  EXPECT_EQ(s.readyCalls, calls);
+  ASSERT_TRUE(test_compositor::ReleaseOldest(*s.compositor));
+  Settle(s);
+  EXPECT_EQ(s.readyCalls, calls + 1) << "told once a buffer came back";
+  ASSERT_TRUE(WaylandPutReady(*s.put, false));
+  const int whole = r.wholeDamage;
+  ASSERT_TRUE(Present(s, run[i++], 640, 480, false));
+  EXPECT_EQ(r.wholeDamage, whole + 1) << "the whole window goes";
+  ASSERT_EQ(Difference(s), "");
+  // From now on a buffer comes back only once the frame after it went and the next is wanted:
+  // each is three frames behind when it is filled again.
+  bool put = true;
+  for (; i < run.size() && !::testing::Test::HasFatalFailure(); ++i) {
+    const std::string where = "frame " + std::to_string(i);
+    const int before = s.readyCalls;
+    if (put) {
+      EXPECT_FALSE(WaylandPutReady(*s.put, false)) << where;
+      EXPECT_EQ(test_compositor::WantFrame(*s.compositor), 1) << where;
+      Settle(s);
+      if (r.held == 3) {
+        EXPECT_EQ(s.readyCalls, before) << "every buffer held, " << where;
+        test_compositor::ReleaseOldest(*s.compositor);
+        Settle(s);
+      }
+      EXPECT_EQ(s.readyCalls, before + 1) << where;
+    }
+    const int committed = r.commits;
+    ASSERT_TRUE(WaylandPutReady(*s.put, false)) << where;
+    ASSERT_TRUE(Present(s, run[i], 640, 480, false)) << where;
+    ASSERT_EQ(Difference(s), "") << where;
+    ASSERT_EQ(Faults(s), "") << where;
+    put = r.commits != committed;
+  }
+  EXPECT_GT(r.commits, static_cast<int>(run.size() / 2));
+  test_compositor::WantFrame(*s.compositor);
+  Settle(s);
+  // A buffer given back when nothing waits for one: no call.
+  const int before = s.readyCalls;
+  while (test_compositor::ReleaseOldest(*s.compositor)) Settle(s);
+  EXPECT_EQ(s.readyCalls, before);
+  Close(s);
+}
+
+class WaylandPutTest : public ::testing::Test {
  protected:
   test_support::TempDirectory folder{"wayland-put"};
 };
 
-TEST_P(WaylandPutTest, TheCompositorShowsEveryFrameAsDrawnOnAPlainSurface) {
+TEST_F(WaylandPutTest, EveryBufferHeldPutsNothingThenTheWholeWindowOnceOneComesBack) {
+  test_support::CheckInFolder(folder.path(), EveryBufferHeld);
+}
+
+class WaylandPutPolicyTest : public WaylandPutTest,
+                             public ::testing::WithParamInterface<ReleasePolicy> {};
+
+TEST_P(WaylandPutPolicyTest, TheCompositorShowsEveryFrameAsDrawnOnAPlainSurface) {
   const ReleasePolicy policy = GetParam();
   test_support::CheckInFolder(folder.path(), [policy] { ShowsEveryFrame(policy); });
 }
 
-TEST_P(WaylandPutTest, AWindowShownAgainIsPutAtOnceWhileItsFrameCallbackIsOutstanding) {
+TEST_P(WaylandPutPolicyTest, AWindowShownAgainIsPutAtOnceWhileItsFrameCallbackIsOutstanding) {
   const ReleasePolicy policy = GetParam();
   test_support::CheckInFolder(folder.path(), [policy] { HiddenAndShown(policy); });
 }
 
-INSTANTIATE_TEST_SUITE_P(ReleasePolicies, WaylandPutTest,
+INSTANTIATE_TEST_SUITE_P(ReleasePolicies, WaylandPutPolicyTest,
                          ::testing::Values(ReleasePolicy::kAtOnce, ReleasePolicy::kAtNextCommit,
                                            ReleasePolicy::kAfterTwoCommits),
                          [](const ::testing::TestParamInfo<ReleasePolicy>& param) {
