@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -43,6 +45,7 @@ struct Session {
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
   wl_compositor* surfaces = nullptr;
+  wl_shm* shm = nullptr;  // the test's own, for buffers made by hand
   wl_surface* surface = nullptr;
   WaylandPut* put = nullptr;
   int readyCalls = 0;
@@ -58,6 +61,8 @@ void GlobalAnnounced(void* data, wl_registry* registry, uint32_t name, const cha
   if (std::string(interface) == wl_compositor_interface.name) {
     s.surfaces = static_cast<wl_compositor*>(
         wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+  } else if (std::string(interface) == wl_shm_interface.name) {
+    s.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   }
 }
 
@@ -99,7 +104,7 @@ void Settle(Session& s) {
   ASSERT_EQ(wl_display_get_error(s.display), 0) << "the connection broke";
 }
 
-void Open(Session& s, ReleasePolicy policy) {
+void Connect(Session& s, ReleasePolicy policy) {
   int fd = -1;
   s.compositor = test_compositor::StartCompositor(policy, fd);
   ASSERT_NE(s.compositor, nullptr);
@@ -110,6 +115,11 @@ void Open(Session& s, ReleasePolicy policy) {
   Settle(s);
   ASSERT_NE(s.surfaces, nullptr);
   s.surface = wl_compositor_create_surface(s.surfaces);
+}
+
+void Open(Session& s, ReleasePolicy policy) {
+  Connect(s, policy);
+  if (::testing::Test::HasFatalFailure()) return;
   // The put finds the compositor's shared memory by a round trip of its own, which blocks.
   test_compositor::ServeWhile(*s.compositor, [&s] {
     s.put = OpenWaylandPutOn(s.display, s.surface, CountReadyCall, &s.readyCalls);
@@ -122,6 +132,7 @@ void Close(Session& s) {
   CloseWaylandPut(s.put);
   if (s.surface != nullptr) wl_surface_destroy(s.surface);
   if (s.surfaces != nullptr) wl_compositor_destroy(s.surfaces);
+  if (s.shm != nullptr) wl_shm_destroy(s.shm);
   if (s.registry != nullptr) wl_registry_destroy(s.registry);
   if (s.display != nullptr) wl_display_disconnect(s.display);
   test_compositor::StopCompositor(s.compositor);
@@ -381,6 +392,112 @@ INSTANTIATE_TEST_SUITE_P(ReleasePolicies, WaylandPutPolicyTest,
                                            ReleasePolicy::kAfterTwoCommits),
                          [](const ::testing::TestParamInfo<ReleasePolicy>& param) {
                            return std::string(test_compositor::PolicyName(param.param));
+                         });
+
+// A buffer made by hand, of a client that may break the rules.
+struct HandBuffer {
+  wl_buffer* buffer = nullptr;
+  uint32_t* pixels = nullptr;
+  size_t bytes = 0;
+};
+
+constexpr int kHandSide = 8;
+
+HandBuffer MakeHandBuffer(Session& s) {
+  HandBuffer b;
+  b.bytes = size_t{kHandSide} * kHandSide * 4;
+  const int fd = memfd_create("wayland-put-test", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(b.bytes)) != 0) {
+    ADD_FAILURE() << "no shared memory";
+    return b;
+  }
+  b.pixels =
+      static_cast<uint32_t*>(mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  wl_shm_pool* pool = wl_shm_create_pool(s.shm, fd, static_cast<int32_t>(b.bytes));
+  b.buffer = wl_shm_pool_create_buffer(pool, 0, kHandSide, kHandSide, kHandSide * 4,
+                                       WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return b;
+}
+
+void CommitHand(Session& s, const HandBuffer& b) {
+  wl_surface_attach(s.surface, b.buffer, 0, 0);
+  wl_surface_damage_buffer(s.surface, 0, 0, kHandSide, kHandSide);
+  wl_surface_commit(s.surface);
+  Settle(s);
+}
+
+// What a client does with buffers A and B, and the fault the compositor is to see in it (none:
+// empty).
+struct HandOver {
+  const char* name;
+  ReleasePolicy policy;
+  void (*client)(Session& s, HandBuffer& a, HandBuffer& b);
+  const char* fault;
+};
+
+const HandOver kHandOvers[] = {
+    {"WrittenWhileHeldThenAnotherCommitted", ReleasePolicy::kAtNextCommit,
+     [](Session& s, HandBuffer& a, HandBuffer& b) {
+       CommitHand(s, a);
+       a.pixels[3] = 0x123456;
+       CommitHand(s, b);
+     },
+     "the pixels of a buffer held since commit 1 changed before a later commit"},
+    {"WrittenWhileHeldThenReleased", ReleasePolicy::kWhenTold,
+     [](Session& s, HandBuffer& a, HandBuffer& /*b*/) {
+       CommitHand(s, a);
+       a.pixels[kHandSide * kHandSide - 1] = 1;
+       test_compositor::ReleaseOldest(*s.compositor);
+     },
+     "the pixels of a buffer held since commit 1 changed before its release"},
+    {"CommittedAgainWhileHeld", ReleasePolicy::kAfterTwoCommits,
+     [](Session& s, HandBuffer& a, HandBuffer& b) {
+       CommitHand(s, a);
+       CommitHand(s, b);
+       CommitHand(s, a);
+     },
+     "a buffer committed again while held since commit 1"},
+    {"WrittenOnlyOnceGivenBack", ReleasePolicy::kAtNextCommit,
+     [](Session& s, HandBuffer& a, HandBuffer& b) {
+       CommitHand(s, a);
+       CommitHand(s, b);
+       a.pixels[0] = 7;
+       CommitHand(s, a);
+       b.pixels[0] = 9;
+       CommitHand(s, b);
+     },
+     ""},
+};
+
+class CompositorChecksTest : public ::testing::TestWithParam<HandOver> {};
+
+// The compositor's own record of the hand-over, on which the put's tests rest.
+TEST_P(CompositorChecksTest, TheCompositorSeesABufferWrittenOrCommittedWhileItHoldsIt) {
+  const HandOver& h = GetParam();
+  Session s;
+  Connect(s, h.policy);
+  ASSERT_NE(s.shm, nullptr);
+  HandBuffer a = MakeHandBuffer(s), b = MakeHandBuffer(s);
+  ASSERT_NE(a.buffer, nullptr);
+  h.client(s, a, b);
+  const std::string faults = Faults(s);
+  if (*h.fault == '\0') {
+    EXPECT_EQ(faults, "");
+  } else {
+    EXPECT_NE(faults.find(h.fault), std::string::npos) << faults;
+  }
+  for (HandBuffer* hand : {&a, &b}) {
+    wl_buffer_destroy(hand->buffer);
+    munmap(hand->pixels, hand->bytes);
+  }
+  Close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOvers, CompositorChecksTest, ::testing::ValuesIn(kHandOvers),
+                         [](const ::testing::TestParamInfo<HandOver>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace
