@@ -349,14 +349,14 @@ int DrainWake(int fd, uint32_t /*mask*/, void* /*data*/) {
 
 }  // namespace
 
-Compositor* StartCompositor(ReleasePolicy policy, int& clientFd) {
+Compositor* StartCompositor(ReleasePolicy policy, int version, int& clientFd) {
   auto c = std::make_unique<Compositor>();
   c->policy = policy;
   c->display = wl_display_create();
   if (c->display == nullptr) return nullptr;
   c->loop = wl_display_get_event_loop(c->display);
   if (wl_display_init_shm(c->display) != 0 ||
-      wl_global_create(c->display, &wl_compositor_interface, 4, c.get(), BindCompositor) ==
+      wl_global_create(c->display, &wl_compositor_interface, version, c.get(), BindCompositor) ==
           nullptr) {
     wl_display_destroy(c->display);
     return nullptr;

@@ -44,9 +44,10 @@ constexpr uint32_t kNeverDamaged = 0xFE01FEu;
 
 struct Compositor;  // test_compositor.cpp
 
-// Starts the compositor with its client's end of the socket pair in `clientFd` (for
-// wl_display_connect_to_fd, which takes it over). Null after a failed check.
-Compositor* StartCompositor(ReleasePolicy policy, int& clientFd);
+// Starts the compositor, its wl_compositor of `version` (damage in buffer pixels from 4 on), with
+// its client's end of the socket pair in `clientFd` (for wl_display_connect_to_fd, which takes it
+// over). Null when it cannot.
+Compositor* StartCompositor(ReleasePolicy policy, int version, int& clientFd);
 void StopCompositor(Compositor* c);
 const Record& RecordOf(const Compositor& c);
 

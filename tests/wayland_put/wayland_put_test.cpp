@@ -104,9 +104,15 @@ void Settle(Session& s) {
   ASSERT_EQ(wl_display_get_error(s.display), 0) << "the connection broke";
 }
 
-void Connect(Session& s, ReleasePolicy policy) {
+// How the compositor gives buffers back, and the version of its wl_compositor.
+struct Compositing {
+  ReleasePolicy policy;
+  int version = 4;
+};
+
+void Connect(Session& s, Compositing compositing) {
   int fd = -1;
-  s.compositor = test_compositor::StartCompositor(policy, fd);
+  s.compositor = test_compositor::StartCompositor(compositing.policy, compositing.version, fd);
   ASSERT_NE(s.compositor, nullptr);
   s.display = wl_display_connect_to_fd(fd);
   ASSERT_NE(s.display, nullptr);
@@ -117,8 +123,8 @@ void Connect(Session& s, ReleasePolicy policy) {
   s.surface = wl_compositor_create_surface(s.surfaces);
 }
 
-void Open(Session& s, ReleasePolicy policy) {
-  Connect(s, policy);
+void Open(Session& s, Compositing compositing) {
+  Connect(s, compositing);
   if (::testing::Test::HasFatalFailure()) return;
   // The put finds the compositor's shared memory by a round trip of its own, which blocks.
   test_compositor::ServeWhile(*s.compositor, [&s] {
@@ -241,10 +247,10 @@ struct Size {
 // Window sizes in turn: each new one makes fresh pixels and buffers.
 constexpr Size kSizes[] = {{640, 480}, {613, 461}, {321, 479}, {640, 200}};
 
-void ShowsEveryFrame(ReleasePolicy policy) {
+void ShowsEveryFrame(Compositing compositing) {
   const std::vector<std::vector<Frame>> runs = LauncherRuns();
   Session s;
-  Open(s, policy);
+  Open(s, compositing);
   size_t frames = 0;
   for (size_t round = 0; round < std::size(kSizes) && !::testing::Test::HasFatalFailure();
        ++round) {
@@ -260,18 +266,24 @@ void ShowsEveryFrame(ReleasePolicy policy) {
   const Record& r = RecordOf(*s.compositor);
   EXPECT_GT(frames, 200u);
   EXPECT_GT(r.commits, static_cast<int>(frames / 2));
-  EXPECT_LT(r.wholeDamage, r.commits / 4) << "most puts are damaged in part";
-  EXPECT_EQ(r.damageInSurfaceUnits, 0) << "damage in buffer pixels on a version 4 surface";
+  if (compositing.version >= 4) {
+    EXPECT_LT(r.wholeDamage, r.commits / 4) << "most puts are damaged in part";
+    EXPECT_EQ(r.damageInSurfaceUnits, 0) << "damage in buffer pixels";
+  } else {
+    // Damage in the surface's units, which the window's scale sets: all of it.
+    EXPECT_EQ(r.wholeDamage, r.commits);
+    EXPECT_EQ(r.damageInSurfaceUnits, r.commits);
+  }
   Close(s);
 }
 
 // Hidden, the window's compositor wants no frame: a callback stays unanswered. Shown again, the
 // window is drawn at once, whole and then as its pixels change, without waiting for it.
-void HiddenAndShown(ReleasePolicy policy) {
+void HiddenAndShown(Compositing compositing) {
   const std::vector<Frame> run = FramesOf({"", "", 1.0});
   ASSERT_GT(run.size(), 30u);
   Session s;
-  Open(s, policy);
+  Open(s, compositing);
   size_t i = 0;
   for (int round = 0; round < 3 && !::testing::Test::HasFatalFailure(); ++round) {
     const std::string where = "round " + std::to_string(round);
@@ -302,7 +314,7 @@ void EveryBufferHeld() {
   const std::vector<Frame> run = FramesOf({"", "", 2.5});
   ASSERT_GT(run.size(), 40u);
   Session s;
-  Open(s, ReleasePolicy::kWhenTold);
+  Open(s, {ReleasePolicy::kWhenTold});
   const Record& r = RecordOf(*s.compositor);
   size_t i = 0;
   for (int k = 0; k < 2; ++k)
@@ -375,23 +387,28 @@ TEST_F(WaylandPutTest, EveryBufferHeldPutsNothingThenTheWholeWindowOnceOneComesB
 }
 
 class WaylandPutPolicyTest : public WaylandPutTest,
-                             public ::testing::WithParamInterface<ReleasePolicy> {};
+                             public ::testing::WithParamInterface<Compositing> {};
 
 TEST_P(WaylandPutPolicyTest, TheCompositorShowsEveryFrameAsDrawnOnAPlainSurface) {
-  const ReleasePolicy policy = GetParam();
-  test_support::CheckInFolder(folder.path(), [policy] { ShowsEveryFrame(policy); });
+  const Compositing compositing = GetParam();
+  test_support::CheckInFolder(folder.path(), [compositing] { ShowsEveryFrame(compositing); });
 }
 
 TEST_P(WaylandPutPolicyTest, AWindowShownAgainIsPutAtOnceWhileItsFrameCallbackIsOutstanding) {
-  const ReleasePolicy policy = GetParam();
-  test_support::CheckInFolder(folder.path(), [policy] { HiddenAndShown(policy); });
+  const Compositing compositing = GetParam();
+  test_support::CheckInFolder(folder.path(), [compositing] { HiddenAndShown(compositing); });
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasePolicies, WaylandPutPolicyTest,
-                         ::testing::Values(ReleasePolicy::kAtOnce, ReleasePolicy::kAtNextCommit,
-                                           ReleasePolicy::kAfterTwoCommits),
-                         [](const ::testing::TestParamInfo<ReleasePolicy>& param) {
-                           return std::string(test_compositor::PolicyName(param.param));
+                         ::testing::Values(Compositing{ReleasePolicy::kAtOnce},
+                                           Compositing{ReleasePolicy::kAtNextCommit},
+                                           Compositing{ReleasePolicy::kAfterTwoCommits},
+                                           Compositing{ReleasePolicy::kAtNextCommit, 3}),
+                         [](const ::testing::TestParamInfo<Compositing>& param) {
+                           return std::string(test_compositor::PolicyName(param.param.policy)) +
+                                  (param.param.version >= 4
+                                       ? ""
+                                       : "Version" + std::to_string(param.param.version));
                          });
 
 // A buffer made by hand, of a client that may break the rules.
@@ -477,7 +494,7 @@ class CompositorChecksTest : public ::testing::TestWithParam<HandOver> {};
 TEST_P(CompositorChecksTest, TheCompositorSeesABufferWrittenOrCommittedWhileItHoldsIt) {
   const HandOver& h = GetParam();
   Session s;
-  Connect(s, h.policy);
+  Connect(s, {h.policy});
   ASSERT_NE(s.shm, nullptr);
   HandBuffer a = MakeHandBuffer(s), b = MakeHandBuffer(s);
   ASSERT_NE(a.buffer, nullptr);
