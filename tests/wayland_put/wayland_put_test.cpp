@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -250,7 +252,7 @@ constexpr Size kSizes[] = {{640, 480}, {613, 461}, {321, 479}, {640, 200}};
 void ShowsEveryFrame(Compositing compositing) {
   const std::vector<std::vector<Frame>> runs = LauncherRuns();
   Session s;
-  Open(s, compositing);
+  ASSERT_NO_FATAL_FAILURE(Open(s, compositing));
   size_t frames = 0;
   for (size_t round = 0; round < std::size(kSizes) && !::testing::Test::HasFatalFailure();
        ++round) {
@@ -283,7 +285,7 @@ void HiddenAndShown(Compositing compositing) {
   const std::vector<Frame> run = FramesOf({"", "", 1.0});
   ASSERT_GT(run.size(), 30u);
   Session s;
-  Open(s, compositing);
+  ASSERT_NO_FATAL_FAILURE(Open(s, compositing));
   size_t i = 0;
   for (int round = 0; round < 3 && !::testing::Test::HasFatalFailure(); ++round) {
     const std::string where = "round " + std::to_string(round);
@@ -314,7 +316,7 @@ void EveryBufferHeld() {
   const std::vector<Frame> run = FramesOf({"", "", 2.5});
   ASSERT_GT(run.size(), 40u);
   Session s;
-  Open(s, {ReleasePolicy::kWhenTold});
+  ASSERT_NO_FATAL_FAILURE(Open(s, {ReleasePolicy::kWhenTold}));
   const Record& r = RecordOf(*s.compositor);
   size_t i = 0;
   for (int k = 0; k < 2; ++k)
@@ -494,7 +496,7 @@ class CompositorChecksTest : public ::testing::TestWithParam<HandOver> {};
 TEST_P(CompositorChecksTest, TheCompositorSeesABufferWrittenOrCommittedWhileItHoldsIt) {
   const HandOver& h = GetParam();
   Session s;
-  Connect(s, {h.policy});
+  ASSERT_NO_FATAL_FAILURE(Connect(s, {h.policy}));
   ASSERT_NE(s.shm, nullptr);
   HandBuffer a = MakeHandBuffer(s), b = MakeHandBuffer(s);
   ASSERT_NE(a.buffer, nullptr);
