@@ -260,7 +260,6 @@ void Frame(wl_client* client, wl_resource* resource, uint32_t id) {
   wl_resource* callback = wl_resource_create(client, &wl_callback_interface, 1, id);
   wl_resource_set_implementation(callback, nullptr, s.compositor, CallbackGone);
   s.pendingCallbacks.push_back(callback);
-  ++s.compositor->record.frameRequests;
 }
 
 void SetRegion(wl_client* /*client*/, wl_resource* /*resource*/, wl_resource* /*region*/) {}

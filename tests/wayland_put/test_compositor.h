@@ -31,10 +31,9 @@ struct Record {
   // The whole of the buffer last committed: what a compositor that reads all of it (to scan it
   // out, or to draw again what was over it) shows.
   std::vector<uint32_t> committed;
-  int commits = 0;               // commits with a buffer attached
-  int wholeDamage = 0;           // of them, those whose damage covered the whole buffer
-  int damageInSurfaceUnits = 0;  // wl_surface.damage requests (the old kind)
-  int frameRequests = 0;
+  int commits = 0;                  // commits with a buffer attached
+  int wholeDamage = 0;              // of them, those whose damage covered the whole buffer
+  int damageInSurfaceUnits = 0;     // wl_surface.damage requests (the old kind)
   int held = 0;                     // buffers committed and not given back
   std::vector<std::string> faults;  // breaches: a buffer written while held, a held one committed
 };
