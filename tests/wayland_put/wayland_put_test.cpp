@@ -153,8 +153,11 @@ bool Present(Session& s, const Frame& frame, int width, int height, bool everyth
   everything = everything || s.owed;
   bool fresh = false;
   SDL_Surface* surface = WaylandPutSurface(*s.put, width, height, fresh);
-  EXPECT_NE(surface, nullptr);
-  if (surface == nullptr) return false;
+  if (surface == nullptr) {
+    // Every buffer held: nothing to draw on, and the whole window is owed.
+    s.owed = !PutOnWaylandSurface(*s.put, {}, true);
+    return false;
+  }
   EXPECT_TRUE(DrawOnSurface(s.drawing, surface, frame, everything || fresh));
   RectanglesToPut(s.drawing.bands, s.drawing.puts);
   const bool went = PutOnWaylandSurface(*s.put, s.drawing.puts, s.drawing.everything);
@@ -332,7 +335,7 @@ void EveryBufferHeld() {
   EXPECT_EQ(s.readyCalls, calls);
   EXPECT_FALSE(WaylandPutReady(*s.put, false));
   EXPECT_FALSE(WaylandPutReady(*s.put, true)) << "every buffer held";
-  // Drawn meanwhile all the same, as on the window's events: nothing goes.
+  // Asked to present all the same, as on the window's events: nothing to draw on, nothing goes.
   const int commits = r.commits;
   for (int k = 0; k < 5; ++k) EXPECT_FALSE(Present(s, run[i++], 640, 480, false)) << k;
   EXPECT_EQ(r.commits, commits);

@@ -58,9 +58,6 @@ SDL_Surface* SurfaceToDraw(SDL_Window* window, SurfacePresenter& s, int outW, in
     bool fresh = false;
     SDL_Surface* own = WaylandPutSurface(*s.wayland, outW, outH, fresh);
     everything = everything || fresh;
-    // Another buffer each time, brought up to what the window shows: to the drawing it is the
-    // surface it drew on last.
-    if (own != nullptr && !fresh) s.surface = own;
     return own;  // SDL's Wayland driver has no window surface to fall back on
   }
   if (s.shm != nullptr) {

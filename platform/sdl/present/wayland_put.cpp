@@ -40,10 +40,9 @@ struct WaylandPutBuffer {
   wl_buffer* buffer = nullptr;
   void* pixels = nullptr;
   size_t bytes = 0;
-  SDL_Surface* surface = nullptr;  // over `pixels`
-  bool held = false;               // handed over and not released yet
-  bool missedAll = true;           // what it shows is unknown: brought up whole next time
-  std::vector<SDL_Rect> missed;    // changed since it was last drawn on
+  bool held = false;             // handed over and not released yet
+  bool missedAll = true;         // what it shows is unknown: brought up whole next time
+  std::vector<SDL_Rect> missed;  // changed since it was last drawn on
 };
 
 struct WaylandPut {
@@ -56,8 +55,11 @@ struct WaylandPut {
   int made = 0;
   WaylandPutBuffer* drawing = nullptr;  // handed out to draw the next frame on
   WaylandPutBuffer* last = nullptr;     // handed over last: what the window shows
-  wl_callback* frame = nullptr;         // asked for with the last put, not come yet
-  bool readyWanted = false;  // WaylandPutReady said no: call `ready` once it would say yes
+  // The surface drawn on, over the pixels of the buffer handed out: one for all of them, as a
+  // window surface is, which keeps what was drawn.
+  SDL_Surface* drawn = nullptr;
+  wl_callback* frame = nullptr;  // asked for with the last put, not come yet
+  bool readyWanted = false;      // WaylandPutReady said no: call `ready` once it would say yes
   WaylandPutReadyCall ready = nullptr;
   void* context = nullptr;
 };
@@ -104,7 +106,6 @@ void FrameWanted(void* data, wl_callback* callback, uint32_t /*time*/) {
 const wl_callback_listener kFrameListener = {FrameWanted};
 
 void DropBuffer(WaylandPutBuffer& b) {
-  if (b.surface != nullptr) SDL_FreeSurface(b.surface);
   if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
   if (b.pixels != nullptr) munmap(b.pixels, b.bytes);
   WaylandPut* owner = b.owner;
@@ -117,6 +118,8 @@ void DropBuffers(WaylandPut& p) {
   p.made = 0;
   p.drawing = nullptr;
   p.last = nullptr;
+  if (p.drawn != nullptr) SDL_FreeSurface(p.drawn);
+  p.drawn = nullptr;
 }
 
 std::string Why(const char* what) {
@@ -150,12 +153,6 @@ bool MakeBuffer(WaylandPut& p, WaylandPutBuffer& b) {
   wl_shm_pool_destroy(pool);  // the buffer keeps the memory shared
   close(fd);
   wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
-  b.surface = SDL_CreateRGBSurfaceWithFormatFrom(b.pixels, p.width, p.height, 32, stride,
-                                                 SDL_PIXELFORMAT_RGB888);
-  if (b.surface == nullptr) {
-    SayFallBack(SDL_GetError());
-    return false;
-  }
   b.held = false;
   b.missedAll = true;
   b.missed.clear();
@@ -335,9 +332,21 @@ SDL_Surface* WaylandPutSurface(WaylandPut& put, int width, int height, bool& fre
     put.height = height;
   }
   put.drawing = FreeBuffer(put);
-  if (put.drawing == nullptr) return nullptr;
+  if (put.drawing == nullptr) {
+    put.readyWanted = true;
+    return nullptr;
+  }
+  if (put.drawn == nullptr) {
+    put.drawn = SDL_CreateRGBSurfaceWithFormatFrom(put.drawing->pixels, width, height, 32,
+                                                   width * 4, SDL_PIXELFORMAT_RGB888);
+    if (put.drawn == nullptr) {
+      SayFallBack(SDL_GetError());
+      return nullptr;
+    }
+  }
   fresh = !BringUp(put, *put.drawing);
-  return put.drawing->surface;
+  put.drawn->pixels = put.drawing->pixels;  // its own memory, of the same size and layout
+  return put.drawn;
 }
 
 bool PutOnWaylandSurface(WaylandPut& put, const std::vector<SDL_Rect>& bands, bool everything) {

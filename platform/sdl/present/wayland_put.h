@@ -32,13 +32,15 @@ WaylandPut* OpenWaylandPutOn(wl_display* display, wl_surface* surface, WaylandPu
 // `unpaced`, for a window that has to be drawn again at once, which asks anew) and holds not every
 // buffer. When not, the ready call comes once it can.
 bool WaylandPutReady(WaylandPut& put, bool unpaced);
-// The pixels as a surface of width x height, to draw the next frame on; they keep what was drawn
-// on them. A new size makes new pixels: `fresh` then, and nothing is drawn on them. Null (after a
-// line saying why) when they cannot be made.
+// The pixels as a surface of width x height, to draw the next frame on: those of a buffer the
+// compositor does not hold, brought up to what the window shows, so that the surface keeps what
+// was drawn on it. A new size makes new pixels: `fresh` then, and nothing is drawn on them. Null
+// while the compositor holds every buffer (the ready call comes once it gives one back), or after
+// a line saying why when none can be made.
 SDL_Surface* WaylandPutSurface(WaylandPut& put, int width, int height, bool& fresh);
 // Hands the pixels over in a buffer the compositor does not hold, with the rectangles that changed
 // since the last (or all of it) as its damage, and asks to be told when the next frame is wanted.
-// False when the compositor holds every buffer: the whole window is to be put again once ready.
+// False when there was no surface to draw on: the whole window is to be put again once ready.
 bool PutOnWaylandSurface(WaylandPut& put, const std::vector<SDL_Rect>& bands, bool everything);
 void CloseWaylandPut(WaylandPut* put);
 
