@@ -60,15 +60,17 @@ way_notice() {
 }
 # The pad's way to the notice: Start (Enter) at the menu opens the choice, down steps the number
 # to 1, Start takes it and A says yes. No button is tapped twice in a row: a release and the next
-# press of the same button, read together, would leave it held and be no press.
+# press of the same button, read together, would leave it held and be no press. The number is
+# stepped once only, from the empty field, as the X path's typed "1": a step from a number rubs it
+# out first, and the field editor's rubbing out turns the text cursor on, which the notice would
+# then show.
 pad_to_notice() {
   way_picture "$shot" || true
   tap start "open the choice at the menu" way_still
   tap dpdown "choose game 1" way_changed
-  tap dpup "choose game 2" way_changed
-  tap dpdown "choose game 1 again" way_changed
   tap start "take the number" way_changed
-  parts_add_up
+  # Only the put draws a frame in parts; SDL's renderer draws each one whole.
+  [ "$SAYS_PATH" -eq 1 ] || parts_add_up
   tap a "say yes" way_notice
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -114,6 +115,12 @@ bool OpenSurface(SdlPlatform& p) {
   const std::string driver =
       SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   const bool ours = Lower(Environment("MERRY_SDL_WINDOW_SURFACE")) != "1";
+  if (!ours && (driver == "x11" || driver == "wayland")) {
+    std::fprintf(stderr,
+                 "merry20: the window's pixels go through SDL's %s: "
+                 "MERRY_SDL_WINDOW_SURFACE=1 asks for it\n",
+                 driver == "x11" ? "window surface" : "renderer");
+  }
   if (driver == "x11" && ours) {
     p.surface.shm = OpenShmPut(p.window);
     if (p.surface.shm != nullptr) return true;
