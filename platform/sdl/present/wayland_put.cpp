@@ -29,7 +29,7 @@ namespace merry {
 
 namespace {
 
-constexpr int kMostBuffers = 3;
+constexpr size_t kMostBuffers = 3;
 // A buffer that missed more rectangles than this is brought up whole, as cheap then as they are.
 constexpr size_t kMostMissed = 1024;
 
@@ -52,7 +52,7 @@ struct WaylandPut {
   bool damageInBufferPixels = false;  // the surface knows damage_buffer (version 4)
   int width = 0, height = 0;
   std::array<WaylandPutBuffer, kMostBuffers> buffers;
-  int made = 0;
+  size_t made = 0;
   WaylandPutBuffer* drawing = nullptr;  // handed out to draw the next frame on
   WaylandPutBuffer* last = nullptr;     // handed over last: what the window shows
   // The surface drawn on, over the pixels of the buffer handed out: one for all of them, as a
@@ -72,7 +72,7 @@ void SayFallBack(const char* why) {
 
 bool BufferFree(const WaylandPut& p) {
   if (p.made < kMostBuffers) return true;
-  for (int k = 0; k < p.made; ++k) {
+  for (size_t k = 0; k < p.made; ++k) {
     if (!p.buffers[k].held) return true;
   }
   return false;
@@ -161,7 +161,7 @@ bool MakeBuffer(WaylandPut& p, WaylandPutBuffer& b) {
 
 // A buffer the compositor does not hold, made when fewer than the most are; null when none is.
 WaylandPutBuffer* FreeBuffer(WaylandPut& p) {
-  for (int k = 0; k < p.made; ++k) {
+  for (size_t k = 0; k < p.made; ++k) {
     if (!p.buffers[k].held) return &p.buffers[k];
   }
   if (p.made == kMostBuffers) return nullptr;
@@ -176,7 +176,7 @@ WaylandPutBuffer* FreeBuffer(WaylandPut& p) {
 
 // What the buffers other than the one handed over now miss of it.
 void NoteMissed(WaylandPut& p, const std::vector<SDL_Rect>& bands, bool everything) {
-  for (int k = 0; k < p.made; ++k) {
+  for (size_t k = 0; k < p.made; ++k) {
     WaylandPutBuffer& b = p.buffers[k];
     if (&b == p.drawing || b.missedAll) continue;
     if (everything || b.missed.size() + bands.size() > kMostMissed) {

@@ -146,7 +146,7 @@ WindowWoken SleepForWindow(WindowWait& w, int timeout_ms, bool watchPads) {
   }
   WindowWoken woken;
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
-  if (w.waylandFd >= 0) EndWaylandRead(w, ready > 0 ? fds[waylandAt].revents : 0);
+  if (w.waylandFd >= 0) EndWaylandRead(w, ready > 0 ? fds[waylandAt].revents : short{0});
   if (ready <= 0) return woken;
   if (fds[0].revents != 0) {
     Drain(w.wakeFd);
