@@ -71,7 +71,10 @@ pad_to_notice() {
   tap start "take the number" way_changed
   # Only the put draws a frame in parts; SDL's renderer draws each one whole.
   [ "$SAYS_PATH" -eq 1 ] || parts_add_up
-  tap a "say yes" way_notice
+  # A is let go as soon as the answer shows, not held while the game is tried and the notice
+  # comes: a button held across the game is no press the notice should see.
+  tap a "say yes" way_changed
+  waits_for 15 way_notice || fail "no notice of the game that cannot run"
 }
 
 # The dialog's changes, each drawn into the next of the buffers that take turns, add up to the
