@@ -3,6 +3,7 @@
 #include "platform/sdl/audio/audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -51,6 +52,7 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
         a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
       return;
     }
+    StopAudioClock(a.clock);
     TakeClockFromAudio(*a.steadyClock, held);
     a.resting = true;
     a.pauseAsked = true;
@@ -61,6 +63,23 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
   SDL_Event event{};
   event.type = a.restEvent;
   SDL_PushEvent(&event);
+}
+
+// After the buffer: the clock moves on from the buffer's end, at most as far as a buffer of the
+// same length would take it.
+void AnchorClockAfterBuffer(AudioOutput& a, Console& c, std::chrono::steady_clock::time_point at,
+                            size_t frames) {
+  if (frames == 0) return;
+  const SpeakerVoice& v = a.voice;
+  const double fraction =
+      static_cast<double>(v.unitsSinceBoundary) / static_cast<double>(v.periodUnits);
+  const uint64_t nextBoundaries =
+      (v.unitsSinceBoundary + (frames - 1) * kTimeBaseClockHz) / v.periodUnits;
+  WithConsoleHeld(c, [&a, at, fraction, nextBoundaries](HeldConsole& held) {
+    const uint64_t rendered = a.clock.renderedPeriod;
+    AnchorAudioClock(a.clock, held, at, static_cast<double>(rendered) + fraction,
+                     rendered + nextBoundaries);
+  });
 }
 
 }  // namespace
@@ -123,6 +142,7 @@ bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtaine
     const SpeakerNow now = SpeakerState(held);
     a.originPeriod = now.clockPeriods;
     a.itemsSeen = now.itemsStarted;
+    StartAudioClock(a.clock, held);
   });
   return true;
 }
@@ -133,9 +153,11 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   const size_t totalBytes = length > 0 ? static_cast<size_t>(length) : 0;
   size_t frames = totalBytes / frameBytes;
   uint64_t sample = a.samplesRendered.load(std::memory_order_relaxed);
+  const auto bufferTime = std::chrono::steady_clock::now();
   int pitchHz = 0;
   bool resting = false;
-  // An item the program started on an idle output sounds from this buffer's first sample.
+  // The buffer begins with the period the last one ended in: an item the program started in it
+  // after that buffer sounds from this buffer's first sample.
   WithConsoleHeld(c, [&a, &pitchHz, &resting, sample](HeldConsole& held) {
     if (a.handOverFrom != nullptr) {
       // The stream's first buffer: the clock goes on from the steady-clock time base's now (and the
@@ -146,10 +168,11 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       a.originPeriod = now.clockPeriods;
       a.itemsSeen = now.itemsStarted;
       a.idleSamples = 0;
+      StartAudioClock(a.clock, held);
     }
     resting = a.resting;  // the steady-clock time base has the clock; the device is about to pause
     if (resting) return;
-    const SpeakerNow now = SpeakerState(held);
+    const SpeakerNow now = RenderedPeriodState(a.clock, held);
     pitchHz = now.pitchHz;
     NoteItemStarts(a, now, sample);
   });
@@ -165,8 +188,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       int pitch = 0;
       // The program is woken when the period's passing concerns it.
       WithConsoleHeld(c, [&a, &pitch, sample, index](HeldConsole& held) {
-        AdvanceClock(held, 1);
-        const SpeakerNow now = SpeakerState(held);
+        const SpeakerNow now = PassRenderedBoundary(a.clock, held);
         pitch = now.pitchHz;
         NoteItemStarts(a, now, sample + index);
       });
@@ -179,6 +201,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   }
   std::memset(at, 0, totalBytes - static_cast<size_t>(at - stream));  // a partial frame, if any
   a.samplesRendered.store(sample, std::memory_order_relaxed);
+  AnchorClockAfterBuffer(a, c, bufferTime, totalBytes / frameBytes);
   NoteSilence(a, c, totalBytes / frameBytes);
 }
 
@@ -229,6 +252,9 @@ void CloseAudio(AudioOutput& a) {
   if (a.opener.joinable() && a.opener.get_id() != std::this_thread::get_id()) a.opener.join();
   if (a.device != 0) SDL_CloseAudioDevice(a.device);  // waits for a running callback
   a.device = 0;
+  if (a.console != nullptr) {
+    WithConsoleHeld(*a.console, [&a](HeldConsole& /*held*/) { StopAudioClock(a.clock); });
+  }
   if (a.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   a.subsystemStarted = false;
 }

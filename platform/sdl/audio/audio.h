@@ -12,6 +12,7 @@
 
 #include "console/platform_interface.h"
 #include "console/speaker_voice.h"
+#include "platform/sdl/audio/audio_clock.h"
 #include "platform/sdl/audio/steady_clock_time_base.h"
 
 namespace merry {
@@ -48,6 +49,8 @@ struct AudioOutput {
   bool pauseAsked = false;
   Uint32 restEvent = 0;  // 0: the output never rests
   std::mutex switching;  // orders closing against opening again, so that a wake is never undone
+  // The clock between buffers (with the console held): the program's waits move it on.
+  AudioClock clock;
 
   // The audio thread's own.
   SpeakerVoice voice;
