@@ -38,6 +38,18 @@ void NoteItemStarts(AudioOutput& a, const SpeakerNow& s, uint64_t sample) {
   a.wasIdle = idle;
 }
 
+// Notes, for a probe, when a buffer was asked for.
+void NoteBuffer(AudioOutput& a, uint64_t sample, std::chrono::steady_clock::time_point at) {
+  AudioProbe* probe = a.probe;
+  if (probe == nullptr) return;
+  const size_t n = probe->buffers.load(std::memory_order_relaxed);
+  if (n >= probe->bufferSample.size() || n >= probe->bufferNs.size()) return;
+  probe->bufferSample[n] = sample;
+  probe->bufferNs[n] =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+  probe->buffers.store(n + 1, std::memory_order_release);
+}
+
 // After the buffer: when the speaker has had nothing to play for a while, the steady-clock time
 // base takes the clock and the window's thread is asked to pause the device.
 void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
@@ -134,6 +146,7 @@ bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtaine
   a.channels = obtained.channels;
   a.format = obtained.format;
   a.bytesPerSample = bits / 8;
+  a.bufferSamples = obtained.samples;
   InitVoice(a.voice, a.sampleRate);
   a.scratch.assign(std::max<size_t>(obtained.samples, kAudioBufferSamples), 0.0f);
   a.samplesRendered = 0;
@@ -180,6 +193,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
     std::memset(stream, 0, totalBytes);
     return;
   }
+  NoteBuffer(a, sample, bufferTime);
   SetVoicePitch(a.voice, pitchHz);
   Uint8* at = stream;
   while (frames > 0) {
@@ -215,7 +229,7 @@ static bool OpenAudioDevice(AudioOutput& a, Console& c) {
   wanted.freq = kAudioSampleRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = kAudioBufferSamples;
+  wanted.samples = static_cast<Uint16>(a.askSamples);
   wanted.callback = AudioCallback;
   wanted.userdata = &a;
   SDL_AudioSpec obtained{};
