@@ -34,6 +34,9 @@ test_packages=(
   xterm ninvaders
   # A Wayland compositor run headless, for the native Wayland driver's window.
   sway
+  # A sound server with a null sink, for what sound costs through a real server (bench_idle.sh);
+  # its utilities' pactl tells when it is up.
+  pulseaudio pulseaudio-utils
 )
 
 usage() {
