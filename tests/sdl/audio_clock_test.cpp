@@ -4,9 +4,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "console/test_only.h"
@@ -96,6 +98,43 @@ TEST_F(AudioClockTest, BetweenBuffersTheClockFollowsTheSteadyClockUpToTheNextBuf
   }
   WaitLooksAt(2000);
   EXPECT_EQ(Clock(), nextEnd) << "a later look at an earlier time never moves the clock back";
+}
+
+// A waiting program sleeps until its period comes on the clock between buffers, and while its
+// period lies beyond the next buffer's end, until a buffer brings it within reach.
+TEST_F(AudioClockTest, AWaitSleepsUntilItsPeriodOrUntilABufferBringsItWithinReach) {
+  ASSERT_TRUE(prepared);
+  p.audio = &a;  // the program's waits move the clock between buffers
+  Fill(1024);
+  std::thread shortPause([this] { PauseForPeriods(c, 5); });  // due at 17, within 24
+  shortPause.join();
+  EXPECT_GE(Clock(), 17u) << "ended by the clock between buffers, no buffer came";
+  EXPECT_LE(Clock(), PeriodOfSample(2047)) << "and never beyond the next buffer's end";
+  EXPECT_GE(WakeUpsAtDeadline(c), 1u);
+
+  std::atomic<bool> done{false};
+  const uint64_t due = Clock() + 30;
+  const uint64_t wokenBefore = WakeUpsAtDeadline(c);
+  std::thread longPause([this, &done] {
+    PauseForPeriods(c, 30);
+    done = true;
+  });
+  // The next buffer is late: the clock waits at the end of where it would reach.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(done) << "its period lies beyond the next buffer's end: it waits for buffers";
+  EXPECT_LE(Clock(), PeriodOfSample(2047));
+  int buffers = 0;
+  while (!done && buffers < 40) {
+    Fill(1024);
+    ++buffers;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  longPause.join();
+  EXPECT_GE(Clock(), due);
+  EXPECT_GE(PeriodOfSample(1024 * static_cast<uint64_t>(buffers + 2) - 1), due)
+      << "it went on only once a buffer had brought its period within reach";
+  EXPECT_LE(WakeUpsAtDeadline(c) - wokenBefore, 2u) << "it slept meanwhile";
+  p.audio = nullptr;
 }
 
 // What the program does between buffers of changing lengths, at the moments it looks: an item it
