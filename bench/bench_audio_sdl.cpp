@@ -33,6 +33,7 @@ bool PlayPacedTones(Figures& f) {
   SdlPlatform p;
   AttachSdlPlatform(p, c);
   AudioOutput a;
+  p.audio = &a;  // as in the launcher: the program's waits move the clock between buffers
   AudioProbe probe;
   probe.startSample.assign(kTones + 8, 0);
   probe.startPeriod.assign(kTones + 8, 0);
@@ -44,14 +45,17 @@ bool PlayPacedTones(Figures& f) {
   const uint64_t samplesStart = a.samplesRendered.load();
   for (int i = 0; i < kTones; ++i) PlayTone(c, i % 2 == 0 ? 440 : 660, 0.5);
   WaitForSilence(c);
-  PauseForPeriods(c, 5);  // the callback has noted the idle sample
+  // The buffer that plays the end renders the periods the program has passed: up to a buffer later.
+  for (int n = 0; n < 200 && probe.idleSample.load() <= probe.startSample[0]; ++n) {
+    PauseForPeriods(c, 1);
+  }
   const double wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const uint64_t samples = a.samplesRendered.load() - samplesStart;
   const int rate = a.sampleRate;
   const uint64_t origin = a.originPeriod;
   std::printf("driver %s: %d Hz, %d channel(s), format 0x%04x, %d-sample buffers\n",
-              SDL_GetCurrentAudioDriver(), rate, a.channels, a.format, kAudioBufferSamples);
+              SDL_GetCurrentAudioDriver(), rate, a.channels, a.format, a.bufferSamples);
   CloseAudio(a);
 
   const double samplesPerPeriod = rate * 2048.0 / 1193182.0;

@@ -40,6 +40,7 @@ bool PlayTwentySeconds(Figures& f) {
   SdlPlatform p;
   AttachSdlPlatform(p, c);
   AudioOutput a;
+  p.audio = &a;  // as in the launcher: the program's waits move the clock between buffers
   AudioProbe probe;
   probe.startSample.assign(kItemRoom, 0);
   probe.startPeriod.assign(kItemRoom, 0);
@@ -78,9 +79,10 @@ bool PlayTwentySeconds(Figures& f) {
   }
   WaitUntil(
       c, [last](const Console& con) { return con.speaker.itemsStarted > last; }, starts);
-  PauseForPeriods(c, 5);  // the callback has noted the start
+  // The buffer that plays it renders the periods the program has passed: up to a buffer later.
+  for (int n = 0; n < 200 && probe.count.load() <= last; ++n) PauseForPeriods(c, 1);
   std::printf("driver %s: %d Hz, %d channel(s), %d-sample buffers\n", SDL_GetCurrentAudioDriver(),
-              a.sampleRate, a.channels, kAudioBufferSamples);
+              a.sampleRate, a.channels, a.bufferSamples);
   CloseAudio(a);
 
   if (probe.count.load() <= last) return false;

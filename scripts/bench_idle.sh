@@ -11,11 +11,14 @@
 # again; a key press to the frame that shows it (median of 20 presses at random moments). Each CPU
 # figure is the median of ROUNDS (3) windows of WINDOW (4) seconds. Needs Xvfb and xdotool;
 # starts its own X server unless DISPLAY is set (the X server's CPU is then not counted). BUILD=dir
-# picks the build.
+# picks the build. With pulseaudio installed, the menu (plain and with its music, S) and the bonus
+# game also play through a private sound server with a null sink, whose CPU is counted beside
+# ours; OLD_BUILD=dir measures another build's launcher there too, side by side in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib_xvfb.sh
 source scripts/lib_cpu_sums.sh
+source scripts/lib_sound_server.sh
 build=$(readlink -f "${BUILD:-build}")
 merry="$build/merry20"
 [ -x "$merry" ] || { echo "bench_idle: no $merry (build first)" >&2; exit 1; }
@@ -25,6 +28,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  stop_sound_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -263,6 +267,56 @@ bare_peak=$(peak_kib "$bare_pid")
 kill "$bare_pid" 2>/dev/null || true
 wait "$bare_pid" 2>/dev/null || true
 
+# ---- Through a sound server: the launcher's CPU, the X server's and the sound server's, for this
+# build and OLD_BUILD's, one after the other in the same run.
+declare -A scpu sx ssrv swake
+measure_sound_once() {  # pid seconds: "cpu_s xserver_s server_s switches"
+  local pid=$1 seconds=$2 c0 c1 x0 x1 s0 s1 v0 v1
+  c0=$(cpu_ns "$pid"); x0=$(xserver_ns); s0=$(cpu_ns "$sound_server"); v0=$(voluntary_switches "$pid")
+  sleep "$seconds"
+  c1=$(cpu_ns "$pid"); x1=$(xserver_ns); s1=$(cpu_ns "$sound_server"); v1=$(voluntary_switches "$pid")
+  awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v s=$((s1 - s0)) -v v=$((v1 - v0)) \
+    'BEGIN { printf "%.4f %.4f %.4f %d\n", c / 1e9, x / 1e9, s / 1e9, v }'
+}
+measure_sound() {  # key program words...
+  local key=$1 program=$2 column
+  shift 2
+  (cd "$work/run" && MERRY_PRESENT_PROBE="$work/$key.probe" exec "$program" "$@") \
+    >/dev/null 2>"$work/$key.err" &
+  local pid=$!
+  pids+=("$pid")
+  wait_probe "$work/$key.probe" || { cat "$work/$key.err" >&2; exit 1; }
+  sleep 2
+  if [ "$*" = BONUS ]; then
+    xdotool key --window "$(xdotool search --sync --onlyvisible --name '^Merrymakers$' | head -n 1)" space
+    sleep 2
+  fi
+  for _ in $(seq "$rounds"); do measure_sound_once "$pid" "$window_s"; done >"$work/windows"
+  read -r "scpu[$key]" "sx[$key]" "ssrv[$key]" "swake[$key]" < <(
+    for column in 1 2 3 4; do awk -v c="$column" '{ print $c }' "$work/windows" | median; done |
+      tr '\n' ' ' | awk -v s="$window_s" '{ printf "%.3f %.3f %.3f %.1f\n", $1 * 100 / s, $2 * 100 / s, $3 * 100 / s, $4 / s }')
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+sound_builds=(new)
+if command -v pulseaudio >/dev/null && start_sound_server "$work/sound-server.log"; then
+  old_merry=""
+  if [ -n "${OLD_BUILD:-}" ]; then
+    old_merry="$(readlink -f "$OLD_BUILD")/merry20"
+    [ -x "$old_merry" ] && sound_builds+=(old) || echo "bench_idle: no $old_merry" >&2
+  fi
+  for b in "${sound_builds[@]}"; do
+    program=$merry
+    [ "$b" = old ] && program=$old_merry
+    SDL_AUDIODRIVER=pulseaudio measure_sound "$b.menu" "$program"
+    SDL_AUDIODRIVER=pulseaudio measure_sound "$b.music" "$program" S
+    SDL_AUDIODRIVER=pulseaudio measure_sound "$b.bonus" "$program" BONUS
+  done
+  stop_sound_server
+else
+  sound_builds=()
+fi
+
 # ---- The figures.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 both() { awk -v a="${cpu[$1]}" -v b="${xcpu[$1]}" 'BEGIN { printf "%.3f", a + b }'; }
@@ -299,3 +353,21 @@ echo "  CPU by thread at the menu:        ${threads[menu]}"
 echo "  CPU by thread, background 10:     ${threads[backdrop]}"
 echo "  CPU by thread in the bonus game:  ${threads[bonus]}"
 echo "  CPU by thread in the dialog:      ${threads[dialog]}"
+if [ ${#sound_builds[@]} -gt 0 ]; then
+  sound_total() { awk -v a="${scpu[$1]}" -v b="${sx[$1]}" -v c="${ssrv[$1]}" 'BEGIN { printf "%.3f", a + b + c }'; }
+  sound_cost() { printf '%s+%s+%s=%s%%' "${scpu[$1]}" "${sx[$1]}" "${ssrv[$1]}" "$(sound_total "$1")"; }
+  echo "through a sound server (PulseAudio, null sink); CPU of a core, launcher + X server + sound server, median of $rounds x $window_s s:"
+  printf '  %-26s %26s %26s %7s   %s\n' "" "this build" "${OLD_BUILD:+OLD_BUILD}" "${OLD_BUILD:+ratio}" goal
+  sound_row() {  # label key goal
+    local old="" r=""
+    if [ ${#sound_builds[@]} -gt 1 ]; then
+      old=$(sound_cost "old.$2")
+      r=$(ratio "$(sound_total "new.$2")" "$(sound_total "old.$2")")
+    fi
+    printf '  %-26s %26s %26s %7s   %s\n' "$1" "$(sound_cost "new.$2")" "$old" "$r" "$3"
+  }
+  sound_row "menu" menu "no worse"
+  sound_row "menu with its music (S)" music "at most 0.5"
+  sound_row "bonus game" bonus "at most 0.5"
+  echo "  launcher's wake-ups (/s): menu ${swake[new.menu]}, with music ${swake[new.music]}, bonus ${swake[new.bonus]}${OLD_BUILD:+ (OLD_BUILD: ${swake[old.menu]:-}, ${swake[old.music]:-}, ${swake[old.bonus]:-})}"
+fi

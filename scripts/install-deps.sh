@@ -35,6 +35,9 @@ test_packages=(
   # A Wayland compositor run headless, for the native Wayland driver's window, and grim, which
   # takes its pictures (the window's pixels against the X path's).
   sway grim
+  # A sound server with a null sink, for what sound costs through a real server (bench_idle.sh);
+  # its utilities' pactl tells when it is up.
+  pulseaudio pulseaudio-utils
 )
 
 usage() {

@@ -23,22 +23,28 @@ SdlPlatform& Of(void* context) {
   return *static_cast<SdlPlatform*>(context);
 }
 
-// Without a running audio output the clock is brought to now before the program looks at it. A
-// resting output that has something to play again is woken first.
+// The clock is brought to now before the program looks at it: by the steady clock without a running
+// audio output, between two buffers from the last one's end. A resting output that has something
+// to play again is woken first.
 void ClockToNow(void* context, HeldConsole& held) {
   SdlPlatform& p = Of(context);
   for (;;) {
     CatchUpSteadyClock(p.steadyClock, held);
+    if (p.audio != nullptr)
+      CatchUpAudioClock(p.audio->clock, held, std::chrono::steady_clock::now());
     if (p.audio == nullptr || !p.audio->resting || SpeakerState(held).idle) return;
     // The audio callback takes the console while SDL holds the device.
     WithoutConsoleHeld(held, [&p] { WakeRestingAudio(*p.audio); });
   }
 }
 
-// The program sleeps until its own next deadline on the steady clock, a key or a quit; with the
-// sound card's periods, until the audio callback wakes it.
+// The program sleeps until its own next deadline on the steady clock or on the sound card's clock
+// between buffers, a key or a quit; beyond the next buffer's end, until the audio callback wakes
+// it.
 bool NextMove(void* context, const HeldConsole& held, std::chrono::steady_clock::time_point& when) {
-  return SteadyClockDeadline(Of(context).steadyClock, held, when);
+  const SdlPlatform& p = Of(context);
+  if (SteadyClockDeadline(p.steadyClock, held, when)) return true;
+  return p.audio != nullptr && AudioClockDeadline(p.audio->clock, held, when);
 }
 
 void FramePublished(void* context) {

@@ -3,6 +3,7 @@
 #include "platform/sdl/audio/audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -37,6 +38,18 @@ void NoteItemStarts(AudioOutput& a, const SpeakerNow& s, uint64_t sample) {
   a.wasIdle = idle;
 }
 
+// Notes, for a probe, when a buffer was asked for.
+void NoteBuffer(AudioOutput& a, uint64_t sample, std::chrono::steady_clock::time_point at) {
+  AudioProbe* probe = a.probe;
+  if (probe == nullptr) return;
+  const size_t n = probe->buffers.load(std::memory_order_relaxed);
+  if (n >= probe->bufferSample.size() || n >= probe->bufferNs.size()) return;
+  probe->bufferSample[n] = sample;
+  probe->bufferNs[n] =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+  probe->buffers.store(n + 1, std::memory_order_release);
+}
+
 // After the buffer: when the speaker has had nothing to play for a while, the steady-clock time
 // base takes the clock and the window's thread is asked to pause the device.
 void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
@@ -51,6 +64,7 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
         a.idleSamples < static_cast<uint64_t>(a.sampleRate) * kRestAfterMs / 1000) {
       return;
     }
+    StopAudioClock(a.clock);
     TakeClockFromAudio(*a.steadyClock, held);
     a.resting = true;
     a.pauseAsked = true;
@@ -61,6 +75,23 @@ void NoteSilence(AudioOutput& a, Console& c, size_t frames) {
   SDL_Event event{};
   event.type = a.restEvent;
   SDL_PushEvent(&event);
+}
+
+// After the buffer: the clock moves on from the buffer's end, at most as far as a buffer of the
+// same length would take it.
+void AnchorClockAfterBuffer(AudioOutput& a, Console& c, std::chrono::steady_clock::time_point at,
+                            size_t frames) {
+  if (frames == 0) return;
+  const SpeakerVoice& v = a.voice;
+  const double fraction =
+      static_cast<double>(v.unitsSinceBoundary) / static_cast<double>(v.periodUnits);
+  const uint64_t nextBoundaries =
+      (v.unitsSinceBoundary + (frames - 1) * kTimeBaseClockHz) / v.periodUnits;
+  WithConsoleHeld(c, [&a, at, fraction, nextBoundaries](HeldConsole& held) {
+    const uint64_t rendered = a.clock.renderedPeriod;
+    AnchorAudioClock(a.clock, held, at, static_cast<double>(rendered) + fraction,
+                     rendered + nextBoundaries);
+  });
 }
 
 }  // namespace
@@ -115,6 +146,7 @@ bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtaine
   a.channels = obtained.channels;
   a.format = obtained.format;
   a.bytesPerSample = bits / 8;
+  a.bufferSamples = obtained.samples;
   InitVoice(a.voice, a.sampleRate);
   a.scratch.assign(std::max<size_t>(obtained.samples, kAudioBufferSamples), 0.0f);
   a.samplesRendered = 0;
@@ -123,6 +155,7 @@ bool PrepareAudioFormat(AudioOutput& a, Console& c, const SDL_AudioSpec& obtaine
     const SpeakerNow now = SpeakerState(held);
     a.originPeriod = now.clockPeriods;
     a.itemsSeen = now.itemsStarted;
+    StartAudioClock(a.clock, held);
   });
   return true;
 }
@@ -133,9 +166,11 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   const size_t totalBytes = length > 0 ? static_cast<size_t>(length) : 0;
   size_t frames = totalBytes / frameBytes;
   uint64_t sample = a.samplesRendered.load(std::memory_order_relaxed);
+  const auto bufferTime = std::chrono::steady_clock::now();
   int pitchHz = 0;
   bool resting = false;
-  // An item the program started on an idle output sounds from this buffer's first sample.
+  // The buffer begins with the period the last one ended in: an item the program started in it
+  // after that buffer sounds from this buffer's first sample.
   WithConsoleHeld(c, [&a, &pitchHz, &resting, sample](HeldConsole& held) {
     if (a.handOverFrom != nullptr) {
       // The stream's first buffer: the clock goes on from the steady-clock time base's now (and the
@@ -146,10 +181,11 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       a.originPeriod = now.clockPeriods;
       a.itemsSeen = now.itemsStarted;
       a.idleSamples = 0;
+      StartAudioClock(a.clock, held);
     }
     resting = a.resting;  // the steady-clock time base has the clock; the device is about to pause
     if (resting) return;
-    const SpeakerNow now = SpeakerState(held);
+    const SpeakerNow now = RenderedPeriodState(a.clock, held);
     pitchHz = now.pitchHz;
     NoteItemStarts(a, now, sample);
   });
@@ -157,6 +193,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
     std::memset(stream, 0, totalBytes);
     return;
   }
+  NoteBuffer(a, sample, bufferTime);
   SetVoicePitch(a.voice, pitchHz);
   Uint8* at = stream;
   while (frames > 0) {
@@ -165,8 +202,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
       int pitch = 0;
       // The program is woken when the period's passing concerns it.
       WithConsoleHeld(c, [&a, &pitch, sample, index](HeldConsole& held) {
-        AdvanceClock(held, 1);
-        const SpeakerNow now = SpeakerState(held);
+        const SpeakerNow now = PassRenderedBoundary(a.clock, held);
         pitch = now.pitchHz;
         NoteItemStarts(a, now, sample + index);
       });
@@ -179,6 +215,7 @@ void FillAudioStream(AudioOutput& a, Uint8* stream, int length) {
   }
   std::memset(at, 0, totalBytes - static_cast<size_t>(at - stream));  // a partial frame, if any
   a.samplesRendered.store(sample, std::memory_order_relaxed);
+  AnchorClockAfterBuffer(a, c, bufferTime, totalBytes / frameBytes);
   NoteSilence(a, c, totalBytes / frameBytes);
 }
 
@@ -192,7 +229,7 @@ static bool OpenAudioDevice(AudioOutput& a, Console& c) {
   wanted.freq = kAudioSampleRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = kAudioBufferSamples;
+  wanted.samples = static_cast<Uint16>(a.askSamples);
   wanted.callback = AudioCallback;
   wanted.userdata = &a;
   SDL_AudioSpec obtained{};
@@ -229,6 +266,9 @@ void CloseAudio(AudioOutput& a) {
   if (a.opener.joinable() && a.opener.get_id() != std::this_thread::get_id()) a.opener.join();
   if (a.device != 0) SDL_CloseAudioDevice(a.device);  // waits for a running callback
   a.device = 0;
+  if (a.console != nullptr) {
+    WithConsoleHeld(*a.console, [&a](HeldConsole& /*held*/) { StopAudioClock(a.clock); });
+  }
   if (a.subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   a.subsystemStarted = false;
 }

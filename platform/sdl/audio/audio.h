@@ -12,6 +12,7 @@
 
 #include "console/platform_interface.h"
 #include "console/speaker_voice.h"
+#include "platform/sdl/audio/audio_clock.h"
 #include "platform/sdl/audio/steady_clock_time_base.h"
 
 namespace merry {
@@ -23,7 +24,16 @@ struct AudioProbe {
   std::vector<uint64_t> startPeriod;  // the clock's period it began in
   std::atomic<size_t> count{0};
   std::atomic<uint64_t> idleSample{0};  // the last sample at which the output fell idle
+  // Each buffer's first sample and the steady clock's time (ns since its epoch) it was asked for.
+  std::vector<uint64_t> bufferSample;
+  std::vector<int64_t> bufferNs;
+  std::atomic<size_t> buffers{0};
 };
+
+inline constexpr int kAudioSampleRate = 48000;
+// About 21 ms: a sound server wakes a quarter as often as for 256 samples. The program's pace does
+// not depend on it (the clock moves on between buffers, AudioClock).
+inline constexpr int kAudioBufferSamples = 1024;
 
 struct AudioOutput {
   Console* console = nullptr;
@@ -34,7 +44,9 @@ struct AudioOutput {
   int channels = 0;
   SDL_AudioFormat format = 0;
   int bytesPerSample = 0;
-  uint64_t originPeriod = 0;  // the clock's period at the stream's first sample
+  int askSamples = kAudioBufferSamples;  // the buffer asked for
+  int bufferSamples = 0;                 // the buffer the device gave
+  uint64_t originPeriod = 0;             // the clock's period at the stream's first sample
   // Opening in the background: the steady-clock time base keeps the clock until the first buffer.
   std::thread opener;
   std::atomic<bool> openerDone{true};
@@ -48,6 +60,8 @@ struct AudioOutput {
   bool pauseAsked = false;
   Uint32 restEvent = 0;  // 0: the output never rests
   std::mutex switching;  // orders closing against opening again, so that a wake is never undone
+  // The clock between buffers (with the console held): the program's waits move it on.
+  AudioClock clock;
 
   // The audio thread's own.
   SpeakerVoice voice;
@@ -58,9 +72,6 @@ struct AudioOutput {
   std::atomic<uint64_t> samplesRendered{0};
   AudioProbe* probe = nullptr;
 };
-
-inline constexpr int kAudioSampleRate = 48000;
-inline constexpr int kAudioBufferSamples = 256;  // about 5 ms: the program is woken promptly
 
 // Opens the default audio device and starts the time base on it. False, said once on standard
 // error, when there is none: the caller then keeps the pace with the steady-clock time base.
