@@ -381,13 +381,18 @@ shows_picture() {
 # Waits until the screenshot $1 matches the reference picture $2 (a name in tests/e2e/reference)
 # in the regions that follow (and picture.py's options: --fixed where no colour cycles).
 wait_picture() {
-  local shot=$1 ref="$REFERENCE/$2.png" kept
-  shift 2
-  waits_for 20 shows_picture "$shot" "$ref" "$@" && return 0
+  wait_picture_by shows_picture "the screen" "$@"
+}
+# wait_picture_by CHECK WHAT FILE NAME REGIONS...: the same with CHECK taking the picture (as
+# shows_picture does) of WHAT.
+wait_picture_by() {
+  local check=$1 what=$2 shot=$3 ref="$REFERENCE/$4.png" kept
+  shift 4
+  waits_for 20 "$check" "$shot" "$ref" "$@" && return 0
   kept="${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-$(basename "$ref" .png)-differs.png"
   cp "$shot" "$kept" 2>/dev/null || true
   echo "$PICTURE_VERDICT" | grep DIFFERS >&2 || echo "$PICTURE_VERDICT" >&2
-  fail "the screen does not match the reference picture $(basename "$ref") (screenshot kept as $kept)"
+  fail "$what does not match the reference picture $(basename "$ref") (picture kept as $kept)"
 }
 
 # Sound goes to the file $1 through SDL's disk audio driver for the launchers started from now.

@@ -109,18 +109,13 @@ wait_way_window() {
 way_shows_picture() {
   PICTURE_VERDICT=""
   way_picture "$1" || { PICTURE_VERDICT=$WAY_PICTURE_ERROR; return 1; }
+  # shellcheck disable=SC2034  # read by wait_picture_by (lib.sh)
   PICTURE_VERDICT=$("$E2E_PYTHON" "$E2E_HERE/picture.py" compare "$@")
 }
 # wait_way_picture FILE NAME REGIONS...: waits until the window matches the reference picture
 # NAME (in tests/e2e/reference) in the regions.
 wait_way_picture() {
-  local shot=$1 ref="$REFERENCE/$2.png" kept
-  shift 2
-  waits_for 20 way_shows_picture "$shot" "$ref" "$@" && return 0
-  kept="${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-$(basename "$ref" .png)-differs.png"
-  cp "$shot" "$kept" 2>/dev/null || true
-  echo "$PICTURE_VERDICT" | grep DIFFERS >&2 || echo "$PICTURE_VERDICT" >&2
-  fail "the window does not match the reference picture $(basename "$ref") (picture kept as $kept)"
+  wait_picture_by way_shows_picture "the window" "$@"
 }
 
 # way_picture FILE: what sway shows of the launcher's window, grabbed by grim (PNG); the window
