@@ -17,12 +17,12 @@ tests=$(list test)
 # What only the tests, benchmarks and checks use.
 for only_tests in ltris lbreakout2 xgalaga chocolate-doom dosbox lintian clang-format clang-tidy \
   shellcheck openbox icewm imagemagick xvfb xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-  clang xterm ninvaders sway grim; do
+  clang xterm ninvaders sway grim pulseaudio pulseaudio-utils; do
   grep -qx "$only_tests" <<<"$run" && fail "the run set installs $only_tests, which only the tests use"
   grep -qx "$only_tests" <<<"$tests" || fail "the test set lacks $only_tests"
 done
-for needed in cmake ninja-build g++ libsdl2-dev libpng-dev libx11-dev libxext-dev console-data \
-  libdecor-0-plugin-1-cairo; do
+for needed in cmake ninja-build g++ libsdl2-dev libpng-dev libx11-dev libxext-dev libwayland-dev \
+  console-data libdecor-0-plugin-1-cairo; do
   grep -qx "$needed" <<<"$run" || fail "the run set lacks $needed"
 done
 missing=$(comm -23 <(echo "$run") <(echo "$package"))
