@@ -5,9 +5,11 @@
 // every buffer. Meanwhile the compositor sees no buffer written while it holds it, and the put
 // waits for each frame callback and says it is ready once, when the callback comes.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -382,6 +384,41 @@ void EveryBufferHeld() {
   Close(s);
 }
 
+// No descriptor left for a new buffer's shared memory (a new size needs new buffers): nothing goes,
+// one line says why however often it is tried, and once descriptors are free again the whole
+// window goes as drawn.
+void NoDescriptorLeft() {
+  const std::vector<Frame> run = FramesOf({"", "", 0.5});
+  ASSERT_GT(run.size(), 6u);
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(Open(s, {ReleasePolicy::kAtOnce}));
+  ASSERT_TRUE(Present(s, run[0], 640, 480, true));
+  ASSERT_EQ(Difference(s), "");
+  // A child of the test's own (CheckInFolder): its limit is lowered so that taking every
+  // descriptor is quick wherever the limit is high.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  ::testing::internal::CaptureStderr();
+  const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(spare, 0);
+  std::vector<int> taken{spare};
+  for (int fd = dup(spare); fd >= 0; fd = dup(spare)) taken.push_back(fd);
+  for (size_t k = 1; k < 4; ++k) EXPECT_FALSE(Present(s, run[k], 800, 600, false)) << k;
+  for (const int fd : taken) close(fd);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "merry20: the window's pixels cannot be handed to the compositor: no shared memory "
+            "for the window's pixels: Too many open files\n");
+  for (size_t k = 4; k < 7; ++k) {
+    ASSERT_TRUE(Present(s, run[k], 800, 600, false)) << k;
+    ASSERT_EQ(Difference(s), "") << k;
+  }
+  ASSERT_EQ(Faults(s), "");
+  Close(s);
+}
+
 class WaylandPutTest : public ::testing::Test {
  protected:
   test_support::TempDirectory folder{"wayland-put"};
@@ -389,6 +426,10 @@ class WaylandPutTest : public ::testing::Test {
 
 TEST_F(WaylandPutTest, EveryBufferHeldPutsNothingThenTheWholeWindowOnceOneComesBack) {
   test_support::CheckInFolder(folder.path(), EveryBufferHeld);
+}
+
+TEST_F(WaylandPutTest, NoDescriptorForANewBufferSaysSoOnceAndTheWindowGoesWholeOnceThereIs) {
+  test_support::CheckInFolder(folder.path(), NoDescriptorLeft);
 }
 
 class WaylandPutPolicyTest : public WaylandPutTest,

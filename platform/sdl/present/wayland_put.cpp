@@ -60,6 +60,7 @@ struct WaylandPut {
   SDL_Surface* drawn = nullptr;
   wl_callback* frame = nullptr;  // asked for with the last put, not come yet
   bool readyWanted = false;      // WaylandPutReady said no: call `ready` once it would say yes
+  bool failureSaid = false;      // a buffer could not be made: said once until one is
   WaylandPutReadyCall ready = nullptr;
   void* context = nullptr;
 };
@@ -68,6 +69,15 @@ namespace {
 
 void SayFallBack(const char* why) {
   std::fprintf(stderr, "merry20: the window's pixels go through SDL's renderer: %s\n", why);
+}
+
+// Once the put is open there is no other way for the pixels: the window keeps what it showed, and
+// each frame tries again.
+void SayCannotDraw(WaylandPut& p, const std::string& why) {
+  if (p.failureSaid) return;
+  p.failureSaid = true;
+  std::fprintf(stderr, "merry20: the window's pixels cannot be handed to the compositor: %s\n",
+               why.c_str());
 }
 
 bool BufferFree(const WaylandPut& p) {
@@ -133,17 +143,17 @@ bool MakeBuffer(WaylandPut& p, WaylandPutBuffer& b) {
   b.bytes = static_cast<size_t>(stride) * static_cast<size_t>(p.height);
   const int fd = memfd_create("merry20-window", MFD_CLOEXEC);
   if (fd < 0) {
-    SayFallBack(Why("no shared memory for the window's pixels").c_str());
+    SayCannotDraw(p, Why("no shared memory for the window's pixels"));
     return false;
   }
   if (ftruncate(fd, static_cast<off_t>(b.bytes)) != 0) {
-    SayFallBack(Why("no room for the window's pixels").c_str());
+    SayCannotDraw(p, Why("no room for the window's pixels"));
     close(fd);
     return false;
   }
   void* at = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (at == MAP_FAILED) {
-    SayFallBack(Why("cannot map the window's pixels").c_str());
+    SayCannotDraw(p, Why("cannot map the window's pixels"));
     close(fd);
     return false;
   }
@@ -340,10 +350,11 @@ SDL_Surface* WaylandPutSurface(WaylandPut& put, int width, int height, bool& fre
     put.drawn = SDL_CreateRGBSurfaceWithFormatFrom(put.drawing->pixels, width, height, 32,
                                                    width * 4, SDL_PIXELFORMAT_RGB888);
     if (put.drawn == nullptr) {
-      SayFallBack(SDL_GetError());
+      SayCannotDraw(put, SDL_GetError());
       return nullptr;
     }
   }
+  put.failureSaid = false;
   fresh = !BringUp(put, *put.drawing);
   put.drawn->pixels = put.drawing->pixels;  // its own memory, of the same size and layout
   return put.drawn;
