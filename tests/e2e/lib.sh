@@ -191,9 +191,11 @@ start_merry() {
   MERRY_PID=$!
 }
 
-# Whether the launcher's window is shown; its id goes to SHOWN_WINDOW.
+# Whether the launcher's window is shown; its id goes to SHOWN_WINDOW. The newest of them (the
+# last in the stacking order): the window of a launcher that has just started itself again may
+# still be shown beside the new one for a moment, and a key sent to it then is refused.
 merry_shown() {
-  SHOWN_WINDOW=$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true)
+  SHOWN_WINDOW=$(xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | tail -n 1 || true)
   [ -n "$SHOWN_WINDOW" ]
 }
 
