@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/sdl/sdl_platform.h"
 
@@ -94,7 +95,7 @@ void PresentFrame(SdlPlatform& p, bool force) {
   if (WindowUnseen(p.window)) return;
   // A compositor that has not asked for the next frame: the newest one is taken when it does.
   if (p.path == PresentPath::kSurface && !SurfaceReadyToPresent(p.surface, force)) return;
-  force = force || p.surface.everythingWhenReady;
+  force = std::exchange(p.surface.everythingWhenReady, false) || force;
   const bool fresh = TakeNewestFrame(c, p.presentedSequence, p.frame);
   // Nothing to show again before the first frame.
   if (!fresh && (!force || p.presentedSequence == 0)) return;

@@ -85,8 +85,6 @@ bool SurfaceReadyToPresent(SurfacePresenter& s, bool force) {
 
 void PresentOnSurface(SDL_Window* window, SurfacePresenter& s, const Frame& frame,
                       bool everything) {
-  everything = everything || s.everythingWhenReady;
-  s.everythingWhenReady = false;
   int outW = 0, outH = 0;
   SDL_GetWindowSizeInPixels(window, &outW, &outH);
   if (OutputTooLarge(outW, outH)) {
