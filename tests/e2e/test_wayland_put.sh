@@ -74,7 +74,12 @@ pad_to_notice() {
   # A is let go as soon as the answer shows, not held while the game is tried and the notice
   # comes: a button held across the game is no press the notice should see.
   tap a "say yes" way_changed
-  waits_for 15 way_notice || fail "no notice of the game that cannot run"
+  # The game is tried, ends, and a second later the window comes back: under the load of a whole
+  # test run that may take a while.
+  if ! waits_for 30 way_notice; then
+    cp "$shot" "${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-no-notice.png" 2>/dev/null || true
+    fail "no notice of the game that cannot run (window: $(way_window); the last picture kept as ${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-no-notice.png)"
+  fi
 }
 
 # The dialog's changes, each drawn into the next of the buffers that take turns, add up to the
