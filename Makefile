@@ -54,12 +54,13 @@ test-tsan: deps
 # Formatting, clang-tidy and shellcheck (scripts/lint.sh), on a configured tree of their own.
 lint: deps
 	cmake --preset release -B build-lint >/dev/null
-	scripts/lint.sh build-lint
+	scripts/lint.sh build-lint || { touch build-lint/lint-failed; exit 1; }
 
 # The suites build in folders of their own and run side by side; each one's output is shown
 # whole when it ends, and make fails when any of them failed.
 test: deps
-	@$(MAKE) --no-print-directory -j5 --output-sync=target -k test-release test-asan test-fuzz test-tsan lint
+	@touch .test-started && $(MAKE) --no-print-directory -j5 --output-sync=target -k \
+	  test-release test-asan test-fuzz test-tsan lint || { scripts/test_summary.sh .test-started; exit 1; }
 
 FUZZ_SECONDS ?= 300
 fuzz: deps
