@@ -159,18 +159,32 @@ way_still() {
   compare -metric AE "$WAY_SHOT" "$WAY_SHOT_BEFORE" null: 2>/dev/null &&
     [ "$(convert "$WAY_SHOT" -format '%[fx:maxima]' info:)" != 0 ]
 }
-# tap BUTTON WHAT CONDITION...: presses the pad's button and releases it once the condition
-# shows that the launcher took the press (pressed and released within one read of the pad, the
-# press would be lost).
+# pad_tap BUTTON: presses the pad's button and lets it go as soon as the launcher has read the
+# press (nothing of the FIFO left unread), in a read of its own: pressed and released within one
+# read, the press would be lost. Held no longer than that, however slow the test's pictures are
+# under load: a direction held for 500 ms repeats. False when the press is not read in 15 s.
+pad_tap() {
+  "$E2E_PYTHON" -c '
+import array, fcntl, os, sys, termios, time
+os.write(3, b"press %s\n" % sys.argv[1].encode())
+unread, deadline = array.array("i", [1]), time.monotonic() + 15
+while fcntl.ioctl(3, termios.FIONREAD, unread) == 0 and unread[0] > 0:
+    if time.monotonic() > deadline:
+        sys.exit(1)
+    time.sleep(0.001)
+os.write(3, b"release %s\n" % sys.argv[1].encode())
+' "$1"
+}
+# tap BUTTON WHAT CONDITION...: taps the pad's button and waits until the condition shows that
+# the launcher took the press.
 tap() {
   local button=$1 what=$2
   shift 2
   cp "$WAY_SHOT" "$WAY_SHOT_BEFORE" 2>/dev/null || true
-  pad press "$button"
+  pad_tap "$button" || fail "the launcher did not read the pad's $button in 15 s"
   if ! waits_for 15 "$@"; then
     local kept="${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-pad-$button.png"
     cp "$WAY_SHOT" "$kept" 2>/dev/null || true
     fail "the pad's $button did not $what (waited 15 s; the last picture kept as $kept)"
   fi
-  pad release "$button"
 }

@@ -26,14 +26,29 @@ XVFB_SCREEN=${FULL}x24 start_x
 start_merry
 win=$(merry_window)
 choose_game_for_notice "$win" 1 "$E2E_DIR/x.png" "a game that cannot run"
-# Whether a new screenshot of the window is the size $1 and the same as the one before it: the
-# launcher has drawn the notice at that size.
+# Whether the notice's text in the screenshot $2 is where the launcher draws it at the window
+# size $1: from the left edge of the picture fitted at 4:3 into the window, as wide as its
+# longest line (36 of the screen's 80 columns). What the X server keeps of the frame before a
+# new size (the old picture in the corner, smaller) is not.
+x_fitted() {
+  local w=${1%x*} h=${1#*x} fw fh fx box bw bx
+  fw=$w
+  fh=$((w * 3 / 4))
+  ((fh <= h)) || fw=$((h * 4 / 3))
+  fx=$(((w - fw) / 2))
+  box=$(convert "$2" -format '%@' info:)
+  IFS='x+' read -r bw _ bx _ <<<"$box"
+  ((bx >= fx && bx <= fx + fw / 80 && bw * 80 >= 35 * fw && bw * 80 <= 37 * fw))
+}
+# Whether a new screenshot of the window is the size $1, the same as the one before it and the
+# notice fitted to that size: the launcher has drawn the notice at that size.
 x_settled() {
   local size
   cp "$E2E_DIR/x.png" "$E2E_DIR/x-before.png"
   screenshot "$E2E_DIR/x.png"
   size=$(identify -format '%wx%h' "$E2E_DIR/x.png")
-  [ "$size" = "$1" ] && compare -metric AE "$E2E_DIR/x.png" "$E2E_DIR/x-before.png" null: 2>/dev/null
+  [ "$size" = "$1" ] && x_fitted "$1" "$E2E_DIR/x.png" &&
+    compare -metric AE "$E2E_DIR/x.png" "$E2E_DIR/x-before.png" null: 2>/dev/null
 }
 # At the screen's corner, so that a screenshot of the largest size is not cut off.
 xdotool windowmove --sync "$NOTICE_WIN" 0 0
@@ -71,8 +86,8 @@ pad_to_notice() {
   tap start "take the number" way_changed
   # Only the put draws a frame in parts; SDL's renderer draws each one whole.
   [ "$SAYS_PATH" -eq 1 ] || parts_add_up
-  # A is let go as soon as the answer shows, not held while the game is tried and the notice
-  # comes: a button held across the game is no press the notice should see.
+  # A is let go at once (pad_tap), not held while the game is tried and the notice comes: a
+  # button held across the game is no press the notice should see.
   tap a "say yes" way_changed
   # The game is tried, ends, and a second later the window comes back: under the load of a whole
   # test run that may take a while.
@@ -100,7 +115,8 @@ parts_add_up() {
   if ! waits_for 15 same_as_parts; then
     cp "$shot" "${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-whole.png" 2>/dev/null || true
     cp "$E2E_DIR/parts.png" "${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-parts.png"
-    fail "the dialog drawn in parts is not the dialog drawn whole (kept as ${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-{parts,whole}.png)"
+    as_client grim - >"${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-output.png" 2>/dev/null || true
+    fail "the dialog drawn in parts is not the dialog drawn whole (window: $(way_window); grabbed as $WAY_RECT; kept as ${TMPDIR:-/tmp}/merry-e2e-$E2E_NAME-{parts,whole,output}.png)"
   fi
 }
 
