@@ -199,6 +199,16 @@ merry_shown() {
   [ -n "$SHOWN_WINDOW" ]
 }
 
+# The X server's named windows, for a failure: name, process and map state of each.
+window_states() {
+  local id
+  for id in $(xdotool search --name . 2>/dev/null); do
+    printf '%s (pid %s, %s); ' "$(xdotool getwindowname "$id" 2>/dev/null)" \
+      "$(xdotool getwindowpid "$id" 2>/dev/null || echo '?')" \
+      "$(xwininfo -id "$id" 2>/dev/null | awk -F': ' '/Map State/ { print $2 }')"
+  done
+}
+
 # The launcher's window id, once it is mapped.
 merry_window() {
   if waits_for 20 merry_shown; then
@@ -206,7 +216,8 @@ merry_window() {
     return 0
   fi
   if kill -0 "$MERRY_PID" 2>/dev/null; then
-    echo "  the launcher runs; windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' ',')" >&2
+    echo "  the launcher runs; windows: $(window_states)" >&2
+    echo "  the test's processes: $(ps -o pid=,pgid=,stat=,args= -p "$(own_pids . | paste -sd, -)" 2>/dev/null | tr -s ' ' | paste -sd';' -)" >&2
   else
     echo "  the launcher has ended" >&2
   fi
@@ -228,9 +239,12 @@ expect_exit() {
 # Screenshot of the window into $1 (PNG). The window found may go before it is read (a game
 # starts, the launcher starts itself again): then the window shown next is taken.
 screenshot() {
-  local _
+  local _ window
   for _ in 1 2 3; do
-    import -window "$(merry_window)" "$1" 2>/dev/null && return 0
+    # Not in import's arguments: import waits for a click on a window when given none, and a
+    # failed merry_window ends the test only once the command it is part of has ended.
+    window=$(merry_window)
+    import -window "$window" "$1" 2>/dev/null && return 0
   done
   fail "cannot take a screenshot"
 }

@@ -106,14 +106,30 @@ TEST_F(AudioClockTest, AWaitSleepsUntilItsPeriodOrUntilABufferBringsItWithinReac
   ASSERT_TRUE(prepared);
   p.audio = &a;  // the program's waits move the clock between buffers
   Fill(1024);
-  std::thread shortPause([this] { PauseForPeriods(c, 5); });  // due at 17, within 24
-  shortPause.join();
-  EXPECT_GE(Clock(), 17u) << "ended by the clock between buffers, no buffer came";
-  EXPECT_LE(Clock(), PeriodOfSample(2047)) << "and never beyond the next buffer's end";
+  // A buffer and a pause of 10 periods straight after it on one thread: the pause is due about
+  // 16 ms after the buffer, within the next buffer's end. One that a loaded machine began too
+  // late to find anything to sleep for is tried again after the next buffer.
+  uint64_t filled = 1;
+  bool timely = false;
+  uint64_t due = 0;
+  for (int attempt = 0; attempt < 5 && !timely; ++attempt) {
+    std::thread shortPause([this, &timely, &due] {
+      Fill(1024);
+      due = Clock() + 10;
+      timely = std::chrono::steady_clock::now() - a.clock.anchorTime < std::chrono::milliseconds(8);
+      PauseForPeriods(c, 10);
+    });
+    shortPause.join();
+    ++filled;
+  }
+  ASSERT_TRUE(timely) << "no pause began within 8 ms of its buffer in 5 tries";
+  EXPECT_GE(Clock(), due) << "ended by the clock between buffers, no buffer came";
+  EXPECT_LE(Clock(), PeriodOfSample(1024 * (filled + 1) - 1))
+      << "and never beyond the next buffer's end";
   EXPECT_GE(WakeUpsAtDeadline(c), 1u);
 
   std::atomic<bool> done{false};
-  const uint64_t due = Clock() + 30;
+  due = Clock() + 30;
   const uint64_t wokenBefore = WakeUpsAtDeadline(c);
   std::thread longPause([this, &done] {
     PauseForPeriods(c, 30);
@@ -122,7 +138,7 @@ TEST_F(AudioClockTest, AWaitSleepsUntilItsPeriodOrUntilABufferBringsItWithinReac
   // The next buffer is late: the clock waits at the end of where it would reach.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_FALSE(done) << "its period lies beyond the next buffer's end: it waits for buffers";
-  EXPECT_LE(Clock(), PeriodOfSample(2047));
+  EXPECT_LE(Clock(), PeriodOfSample(1024 * (filled + 1) - 1));
   int buffers = 0;
   while (!done && buffers < 40) {
     Fill(1024);
@@ -131,7 +147,7 @@ TEST_F(AudioClockTest, AWaitSleepsUntilItsPeriodOrUntilABufferBringsItWithinReac
   }
   longPause.join();
   EXPECT_GE(Clock(), due);
-  EXPECT_GE(PeriodOfSample(1024 * static_cast<uint64_t>(buffers + 2) - 1), due)
+  EXPECT_GE(PeriodOfSample(1024 * (filled + static_cast<uint64_t>(buffers) + 1) - 1), due)
       << "it went on only once a buffer had brought its period within reach";
   EXPECT_LE(WakeUpsAtDeadline(c) - wokenBefore, 2u) << "it slept meanwhile";
   p.audio = nullptr;
