@@ -269,7 +269,14 @@ wait "$bare_pid" 2>/dev/null || true
 
 # ---- Through a sound server: the launcher's CPU, the X server's and the sound server's, for this
 # build and OLD_BUILD's, one after the other in the same run.
-declare -A scpu sx ssrv swake
+declare -A scpu sx ssrv swake slat
+# The sound server's queue before the launcher's stream reaches the sink's output, as the server
+# reports it (its buffer for the stream and the sink's own latency), in ms; nothing without a
+# stream.
+stream_queue_ms() {
+  pactl list sink-inputs 2>/dev/null |
+    awk '/Buffer Latency:/ { b = $3 } /Sink Latency:/ { s = $3 } END { if (b != "") printf "%.1f\n", (b + s) / 1000 }'
+}
 measure_sound_once() {  # pid seconds: "cpu_s xserver_s server_s switches"
   local pid=$1 seconds=$2 c0 c1 x0 x1 s0 s1 v0 v1
   c0=$(cpu_ns "$pid"); x0=$(xserver_ns); s0=$(cpu_ns "$sound_server"); v0=$(voluntary_switches "$pid")
@@ -292,6 +299,7 @@ measure_sound() {  # key program words...
     sleep 2
   fi
   for _ in $(seq "$rounds"); do measure_sound_once "$pid" "$window_s"; done >"$work/windows"
+  slat[$key]=$(for _ in 1 2 3 4 5 6 7; do stream_queue_ms; sleep 0.2; done | median)
   read -r "scpu[$key]" "sx[$key]" "ssrv[$key]" "swake[$key]" < <(
     for column in 1 2 3 4; do awk -v c="$column" '{ print $c }' "$work/windows" | median; done |
       tr '\n' ' ' | awk -v s="$window_s" '{ printf "%.3f %.3f %.3f %.1f\n", $1 * 100 / s, $2 * 100 / s, $3 * 100 / s, $4 / s }')
@@ -370,4 +378,5 @@ if [ ${#sound_builds[@]} -gt 0 ]; then
   sound_row "menu with its music (S)" music "at most 0.5"
   sound_row "bonus game" bonus "at most 0.5"
   echo "  launcher's wake-ups (/s): menu ${swake[new.menu]}, with music ${swake[new.music]}, bonus ${swake[new.bonus]}${OLD_BUILD:+ (OLD_BUILD: ${swake[old.menu]:-}, ${swake[old.music]:-}, ${swake[old.bonus]:-})}"
+  echo "  the server's queue after the stream (its buffer + the sink's latency, ms, median of 7): with music ${slat[new.music]:-none}, bonus ${slat[new.bonus]:-none}${OLD_BUILD:+ (OLD_BUILD: ${slat[old.music]:-none}, ${slat[old.bonus]:-none})}"
 fi
