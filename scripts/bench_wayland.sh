@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib_xvfb.sh
 source scripts/lib_cpu_sums.sh
+source scripts/lib_sway.sh
 build=$(readlink -f "${BUILD:-build}")
 merry="$build/merry20"
 [ -x "$merry" ] || { echo "bench_wayland: no $merry (build first)" >&2; exit 1; }
@@ -95,18 +96,8 @@ if [ -z "$socket" ] || [ -z "$ipc" ]; then
   exit 1
 fi
 window_size() {
-  "${as_user[@]}" SWAYSOCK="$ipc" swaymsg -t get_tree 2>/dev/null |
-    /usr/bin/python3 -c '
-import json, sys
-def views(node):
-    yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from views(child)
-for v in views(json.load(sys.stdin)):
-    if v.get("app_id") == "merry20":
-        print("%dx%d" % (v["window_rect"]["width"], v["window_rect"]["height"]))
-        break
-'
+  "${as_user[@]}" SWAYSOCK="$ipc" swaymsg -t get_tree 2>/dev/null | sway_view merry20 |
+    awk '{ print $3 "x" $4 }'
 }
 # The launcher natively, with the variables given; sets way_cpu and way_server.
 measure_native() {  # name VAR=VALUE...

@@ -4,6 +4,7 @@
 # window in its tree and grim's pictures of it. Source it after lib.sh.
 
 command -v sway >/dev/null || fail "sway is missing (scripts/install-deps.sh installs it)"
+source "$E2E_HERE/../../scripts/lib_sway.sh"
 WAY_DIR="$E2E_DIR/wayland"
 WAYLAND_SOCKET_NAME=""
 SWAY_SOCKET=""
@@ -74,19 +75,7 @@ windows() { sway_msg -t get_tree 2>/dev/null | grep '"app_id"' || true; }
 # The launcher's window in sway's tree as "x y width height fullscreen visible" (its picture's
 # rectangle on the output, in pixels); nothing when sway has no window of the app id merry20.
 way_window() {
-  sway_msg -t get_tree 2>/dev/null | "$E2E_PYTHON" -c '
-import json, sys
-def views(node):
-    yield node
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        yield from views(child)
-for v in views(json.load(sys.stdin)):
-    if v.get("app_id") == "merry20":
-        r, w = v["rect"], v["window_rect"]
-        print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"],
-              v.get("fullscreen_mode", 0), 1 if v.get("visible") else 0)
-        break
-'
+  sway_msg -t get_tree 2>/dev/null | SWAY_PYTHON=$E2E_PYTHON sway_view merry20
 }
 has_window() { [ -n "$(way_window)" ]; }
 # Whether sway shows the launcher's window at the size $1 x $2 (and, with $3, full screen or not:
