@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/host_system.h"
+#include "host/spawn_posix.h"
 
 extern char** environ;
 
@@ -99,17 +100,10 @@ void HandOnToCat(int readEnd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, readEnd, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
+  CloseAllButStandardStreams(actions);
   // Out of the launcher's group, so that Ctrl+C at the launcher's terminal does not end it.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_t attributes;
+  InitChildInOwnGroup(attributes, 0);
   char name[] = "cat";
   char* argv[] = {name, nullptr};
   pid_t copier = 0;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "host/host_system.h"
+#include "host/spawn_posix.h"
 
 extern char** environ;
 
@@ -143,28 +144,18 @@ int SpawnShell(std::vector<char*>& argv, bool withTerminal, int errors, pid_t& c
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // The game gets the standard streams and nothing else of the launcher's, also no descriptor
-  // that a library opened without close-on-exec (the display connection, the sound device).
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
+  CloseAllButStandardStreams(actions);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
   if (withTerminal) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
 #endif
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
+  InitChildInOwnGroup(attributes, POSIX_SPAWN_SETSIGDEF);
   // Ctrl+C and Ctrl+\ belong to the game, which gets their default actions.
   sigset_t interrupts;
   sigemptyset(&interrupts);
   sigaddset(&interrupts, SIGINT);
   sigaddset(&interrupts, SIGQUIT);
   posix_spawnattr_setsigdefault(&attributes, &interrupts);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const int error = posix_spawn(&child, kShell, &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
