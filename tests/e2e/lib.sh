@@ -89,7 +89,7 @@ wait_until() {
 own_pids() {
   local pid
   for pid in $(pgrep "$@" || true); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "MERRY_E2E_RUN=$E2E_DIR" &&
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "MERRY_E2E_RUN=$E2E_DIR" &&
       echo "$pid"
   done
   return 0
@@ -209,6 +209,17 @@ window_states() {
   done
 }
 
+# For a failure: the top frames of each thread of the process $1, a line a thread (gdb, where
+# there is one).
+thread_stacks() {
+  command -v gdb >/dev/null || return 0
+  timeout 30 gdb -batch -nx -p "$1" -ex 'set print frame-arguments none' \
+    -ex 'thread apply all bt 8' 2>/dev/null |
+    awk '/^Thread / { if (line != "") print line; line = "  thread " $2 ":" }
+         /^#[0-9]/ { line = line " " ($3 == "in" ? $4 : $2) }
+         END { if (line != "") print line }'
+}
+
 # The launcher's window id, once it is mapped.
 merry_window() {
   if waits_for 20 merry_shown; then
@@ -218,6 +229,8 @@ merry_window() {
   if kill -0 "$MERRY_PID" 2>/dev/null; then
     echo "  the launcher runs; windows: $(window_states)" >&2
     echo "  the test's processes: $(ps -o pid=,pgid=,stat=,args= -p "$(own_pids . | paste -sd, -)" 2>/dev/null | tr -s ' ' | paste -sd';' -)" >&2
+    echo "  the launcher's threads:" >&2
+    thread_stacks "$MERRY_PID" >&2
   else
     echo "  the launcher has ended" >&2
   fi
