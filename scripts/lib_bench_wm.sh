@@ -22,9 +22,8 @@ cleanup() {
 trap cleanup EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11
 start_bench_xvfb "$bench_name"
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+start_openbox /dev/null || { echo "$bench_name: openbox did not start" >&2; exit 1; }
+wm=$openbox
 
 now_ns() { date +%s%N; }
 visible_window() { xdotool search --onlyvisible --name '^Merrymakers$' 2>/dev/null | head -n 1 || true; }

@@ -48,3 +48,22 @@ start_bench_xvfb() {
   echo "$1: cannot start Xvfb" >&2
   exit 1
 }
+
+# start_openbox LOG [ARGS...]: starts openbox on DISPLAY with its messages in LOG, sets `openbox`
+# to its process id, and returns once it has finished starting (it runs the --startup command
+# then); false when that does not come within 20 s. A window mapped while openbox is still
+# starting, after it has already named itself the display's window manager, may be left unmapped
+# for good: openbox 3.6 loses its map request, and SDL 2.26 waits for the map without end.
+start_openbox() {
+  local log=$1 started
+  shift
+  started=$(mktemp -u "${TMPDIR:-/tmp}/openbox-started.XXXXXX")
+  openbox --startup "touch '$started'" "$@" >"$log" 2>&1 &
+  openbox=$!
+  for _ in $(seq 400); do
+    [ -e "$started" ] && { rm -f "$started"; return 0; }
+    kill -0 "$openbox" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 1
+}

@@ -175,8 +175,13 @@ wait_wm() { wait_until 20 "the window manager did not take the display" wm_manag
 # messages go to WM_LOG, a file of each window manager's own.
 start_wm() {
   WM_LOG="$E2E_DIR/wm-${1:-openbox}.log"
-  "${1:-openbox}" "${@:2}" >"$WM_LOG" 2>&1 &
-  WM_PID=$!
+  if [ "${1:-openbox}" = openbox ]; then
+    start_openbox "$WM_LOG" "${@:2}" || fail "openbox did not finish starting: $(cat "$WM_LOG")"
+    WM_PID=$openbox
+  else
+    "$1" "${@:2}" >"$WM_LOG" 2>&1 &
+    WM_PID=$!
+  fi
   wait_wm
 }
 
