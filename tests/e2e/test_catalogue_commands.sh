@@ -244,6 +244,10 @@ cp "$held/MERRYMKR.DAT" "$held/before"
 flock -x "$held/.MERRYMKR.DAT.merry20-lock" sleep 30 &
 holder=$!
 wait_until 5 "the holder did not take the lock" lock_held "$held/.MERRYMKR.DAT.merry20-lock"
+# Emptied here, not by the redirection alone: that is made in the background, and until then the
+# file still holds the add before's "waiting" line, which a SIGTERM sent on it would send before
+# the new add could take it (its shell ended by it, 143, and nothing said).
+: >"$ERR"
 "$MERRY_BIN" -C "$held" --add "Never" "added" 2>"$ERR" &
 adder=$!
 says_waiting() { grep -q "waiting for the lock on $held/.MERRYMKR.DAT.merry20-lock" "$ERR"; }
