@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# A private X server for the end-to-end tests and the benchmarks. Sourced. The server picks a free
+# A private X server for the end-to-end tests and the benchmarks, and openbox on it. Sourced. The server picks a free
 # display itself (-displayfd), so two servers never race for one number, and the display is
 # checked to be this server's before anyone talks to it.
 

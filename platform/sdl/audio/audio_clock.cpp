@@ -36,19 +36,18 @@ void StopAudioClock(AudioClock& a) {
   a.running = false;
 }
 
-bool CatchUpAudioClock(AudioClock& a, HeldConsole& held, Clock::time_point now) {
-  if (!a.running) return false;
+void CatchUpAudioClock(AudioClock& a, HeldConsole& held, Clock::time_point now) {
+  if (!a.running) return;
   const double elapsed = std::max(0.0, std::chrono::duration<double>(now - a.anchorTime).count());
   const double position = a.anchorPosition + elapsed * kPeriodsPerSecond;
   const uint64_t highest = HighestPeriod(a);
   const uint64_t target =
       position >= static_cast<double>(highest) ? highest : static_cast<uint64_t>(position);
-  bool wake = false;
+  // The waiting program is the caller: it looks at its condition next, nobody is to be woken.
   for (uint64_t period = ClockPeriods(held); period < target; ++period) {
     PlayedIn(a, period) = SpeakerState(held);  // final: the program has done its part in it
-    wake = AdvanceClock(held, 1) || wake;
+    AdvanceClock(held, 1);
   }
-  return wake;
 }
 
 bool AudioClockDeadline(const AudioClock& a, const HeldConsole& held, Clock::time_point& when) {

@@ -35,9 +35,8 @@ void StartAudioClock(AudioClock& a, const HeldConsole& held);
 void StopAudioClock(AudioClock& a);
 
 // The program's side, in its wait. Brings the clock to `now`, interpolated from the last buffer
-// (never beyond the next buffer's end, never backwards); true when a waiting program has to look
-// at its condition again.
-bool CatchUpAudioClock(AudioClock& a, HeldConsole& held, std::chrono::steady_clock::time_point now);
+// (never beyond the next buffer's end, never backwards).
+void CatchUpAudioClock(AudioClock& a, HeldConsole& held, std::chrono::steady_clock::time_point now);
 // The moment the interpolated clock reaches the program's next due period; false when that lies
 // beyond the next buffer's end (the buffer's callback wakes the program then).
 bool AudioClockDeadline(const AudioClock& a, const HeldConsole& held,
